@@ -1,0 +1,371 @@
+#include "CliApp.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "Handlers.h"
+#include "Job.h"
+#include "NumberText.h"
+#include "ProjectFile.h"
+#include "SaxReader.h"
+
+namespace tallowby {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void onInterrupt(int) { g_interrupted = 1; }
+
+struct CancelRequested {};
+
+double monotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Coarse clock for the per-element check: a few nanoseconds a read.
+double coarseSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Messages from the job's texts use CR LF inside message boxes; a terminal wants LF.
+std::string terminalText(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (c != '\r') out += c;
+    return out;
+}
+
+void say(const std::string& text) { std::cerr << terminalText(text) << std::endl; }
+
+const char* kUsage =
+    "Usage: tallowby-cli JOB.mqp [--yes] [--quiet]\n"
+    "       tallowby-cli --type structure|content --in DUMP --out FILE\n"
+    "                    [--fields LIST] [--filter TEXT] [--split N] [--yes] [--quiet]\n"
+    "\n"
+    "Converts an Open Directory RDF dump (plain or .gz) into TAB-separated files.\n"
+    "  --fields LIST  comma-separated field names in output order; {name}=value adds\n"
+    "                 a constant column (default: all fields of the dump type)\n"
+    "  --filter TEXT  category path filter (structure: root to extract; content:\n"
+    "                 text the category path must contain); * ? # [..] are wildcards\n"
+    "  --split N      rows per output file (at least 1000)\n"
+    "  --yes          answer Yes when asked whether to go on with a dump of unknown kind\n"
+    "  --quiet        no progress display\n"
+    "Exit status: 0 done, 2 invalid job or wrong dump, 3 parse or I/O error, 130 stopped.\n";
+
+struct Options {
+    JobSettings job;
+    bool haveJob = false;
+    bool yes = false;
+    bool quiet = false;
+};
+
+FieldList parseFieldsOption(const std::string& list) {
+    FieldList fields;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!item.empty()) {
+            std::size_t close = item.find("}=");
+            if (item[0] == '{' && close != std::string::npos)
+                fields.push_back({item.substr(0, close + 1), item.substr(close + 2)});
+            else
+                fields.push_back({item, ""});
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
+// Returns an exit status when the arguments do not make a job.
+std::optional<int> parseArgs(int argc, char** argv, Options& o) {
+    std::string type, in, out, filter, split, fields, project;
+    bool haveFields = false, haveIn = false, haveOut = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (a.rfind("--", 0) == 0) {
+            std::size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+                a = a.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        auto next = [&]() -> std::optional<std::string> {
+            if (inlineValue) return value;
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (a == "--yes" || a == "-y") {
+            o.yes = true;
+        } else if (a == "--quiet" || a == "-q") {
+            o.quiet = true;
+        } else if (a == "--type" || a == "--in" || a == "--out" || a == "--fields" || a == "--filter" ||
+                   a == "--split") {
+            auto v = next();
+            if (!v) {
+                std::cerr << "tallowby-cli: " << a << " needs a value\n" << kUsage;
+                return 2;
+            }
+            if (a == "--type") type = *v;
+            else if (a == "--in") in = *v, haveIn = true;
+            else if (a == "--out") out = *v, haveOut = true;
+            else if (a == "--fields") fields = *v, haveFields = true;
+            else if (a == "--filter") filter = *v;
+            else split = *v;
+        } else if (a.rfind("-", 0) == 0 && a.size() > 1) {
+            std::cerr << "tallowby-cli: unknown option " << a << "\n" << kUsage;
+            return 2;
+        } else if (project.empty()) {
+            project = a;
+        } else {
+            std::cerr << "tallowby-cli: more than one project file given\n" << kUsage;
+            return 2;
+        }
+    }
+    if (!project.empty()) {
+        if (!type.empty() || haveIn || haveOut || haveFields || !filter.empty() || !split.empty()) {
+            std::cerr << "tallowby-cli: give either a project file or --type/--in/--out, not both\n";
+            return 2;
+        }
+        auto job = LoadProjectFile(project);
+        if (!job) {
+            std::cerr << kUnknownFormat << " " << project << "\n";
+            return 2;
+        }
+        o.job = *job;
+        return std::nullopt;
+    }
+    if (type.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (type == "structure") o.job.Lst = kStructureDump;
+    else if (type == "content") o.job.Lst = kContentDump;
+    else {
+        std::cerr << "tallowby-cli: --type must be structure or content, not " << type << "\n";
+        return 2;
+    }
+    o.job.txtIn = in;
+    o.job.txtOut = out;
+    o.job.txtFilter = filter;
+    o.job.txtSplit = split;
+    o.job.Fxc = haveFields ? parseFieldsOption(fields) : defaultFields(o.job.Lst);
+    return std::nullopt;
+}
+
+// The CLI's stand-in for the job window: progress on a terminal, Ctrl-C as
+// STOP, and the probe's verdict ending the kind check.
+class CliLink final : public JobLink {
+public:
+    bool progress = false;
+    const SaxReader* reader = nullptr;
+    const HandlerBase* handler = nullptr;
+    double startTime = 0;
+    std::string verdict;
+
+    void tmr_Timer() override {
+        if (!progress || !handler) return;
+        double now = monotonicSeconds();
+        double elapsed = now - startTime;
+        std::string line = "\rcurrent record:" + formatNumber(handler->Cur2) + " found:" +
+                           formatNumber(handler->Cur) + " records";
+        if (reader && reader->totalBytes() > 0) {
+            double done = static_cast<double>(reader->bytesRead());
+            double total = static_cast<double>(reader->totalBytes());
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "  %5.1f%%", 100.0 * done / total);
+            line += buf;
+            if (elapsed > 0.5 && done > 0) {
+                double rate = done / elapsed;
+                long left = static_cast<long>((total - done) / rate + 0.5);
+                std::snprintf(buf, sizeof buf, "  %.1f MB/s  %ld:%02ld:%02ld left", rate / 1e6, left / 3600,
+                              (left % 3600) / 60, left % 60);
+                line += buf;
+            }
+        }
+        line += "\x1b[K";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        m_shown = true;
+    }
+
+    void pumpEvents() override {
+        if (g_interrupted) throw CancelRequested{};
+        if (!progress) return;
+        double now = coarseSeconds();
+        if (now - m_lastRefresh >= 0.25) {
+            m_lastRefresh = now;
+            tmr_Timer();
+        }
+    }
+
+    void Canceling(std::string& xreason) override {
+        verdict = xreason;
+        throw ParseStopped{};
+    }
+
+    void endProgress() {
+        if (m_shown) std::fputs("\n", stderr);
+        m_shown = false;
+    }
+
+private:
+    double m_lastRefresh = 0;
+    bool m_shown = false;
+};
+
+void printSummary(const RunSummary& s) {
+    std::string out;
+    for (const auto& [caption, value] : summaryRows(s)) out += caption + "\t" + value + "\n";
+    std::cout << out << std::flush;
+}
+
+bool askYes(const std::string& question) {
+    if (!isatty(STDIN_FILENO)) return false;
+    std::cerr << terminalText(question) << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+std::string withFile(const std::string& message, const std::string& path) {
+    return path.empty() ? message : message + ": " + path;
+}
+
+} // namespace
+
+int runCli(int argc, char** argv) {
+    Options o;
+    if (auto status = parseArgs(argc, argv, o)) return *status;
+    JobSettings& job = o.job;
+
+    struct sigaction sa{};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+
+    // The checks run in the job window's order, each with its message.
+    const std::string givenOut = job.txtOut;
+    if (auto bad = validateJob(job)) {
+        say(withFile(bad->message, bad->check == 2 ? job.txtIn : bad->check == 6 ? givenOut : ""));
+        return 2;
+    }
+
+    // An existing first output file is made writable so it can be replaced.
+    struct stat st{};
+    if (::stat(job.txtOut.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        ::chmod(job.txtOut.c_str(), st.st_mode | S_IWUSR);
+
+    CliLink link;
+    link.progress = !o.quiet && isatty(STDERR_FILENO);
+    SaxReader reader;
+    reader.putProperty("charset", "Windows-1250");
+
+    // Kind check: the probe ends the parse with its verdict.
+    {
+        double start = monotonicSeconds();
+        clsChk chk;
+        chk.setJobLink(&link);
+        reader.putref_contentHandler(&chk);
+        reader.putref_errorHandler(&chk);
+        try {
+            reader.parseURL(job.txtIn);
+        } catch (const ParseStopped&) {
+        } catch (const SaxError& e) {
+            say(errorPathMessage(&chk, e.Number(), e.Description(), monotonicSeconds() - start));
+            say("(while checking the kind of " + job.txtIn + ")");
+            return 3;
+        } catch (const std::exception& e) {
+            say(errorPathMessage(&chk, 0, e.what(), monotonicSeconds() - start));
+            say("(while checking the kind of " + job.txtIn + ")");
+            return 3;
+        }
+    }
+    if (link.verdict.empty()) {
+        say("No verdict: " + job.txtIn +
+            " ended within its first 1000 start tags without a narrow or ExternalPage element; nothing was "
+            "written");
+        return 2;
+    }
+    VerdictDecision decision = decideVerdict(job.Lst, link.verdict);
+    switch (decision.action) {
+    case VerdictAction::Run: break;
+    case VerdictAction::WrongKind:
+        say(decision.message);
+        say("(" + job.txtIn + ")");
+        return 2;
+    case VerdictAction::AskUnknown:
+        if (o.yes) break;
+        if (isatty(STDIN_FILENO)) {
+            if (askYes(decision.message)) break;
+        } else {
+            say(decision.message + "\r\nNo: not asked without a terminal; --yes goes on with " + job.txtIn);
+        }
+        return 2;
+    case VerdictAction::Nothing: return 2;
+    }
+
+    // The extraction run.
+    RunSummary summary;
+    std::unique_ptr<ExtractorBase> handler = makeExtractor(job, summary);
+    double start = monotonicSeconds();
+    link.startTime = start;
+    link.reader = &reader;
+    link.handler = handler.get();
+    handler->setJobLink(&link);
+    reader.putref_contentHandler(handler.get());
+    reader.putref_errorHandler(handler.get());
+    auto fillCounters = [&] {
+        summary.SumCreatedFile = handler->cfSplit;
+        summary.SumTotalRecord = handler->Cur2;
+        summary.SumRecordFound = handler->Cur;
+        summary.SumTotalTime = monotonicSeconds() - start;
+    };
+    try {
+        reader.parseURL(job.txtIn);
+    } catch (const CancelRequested&) {
+        handler->CallEnd();
+        fillCounters();
+        link.tmr_Timer();
+        link.endProgress();
+        summary.SumStatus = "Canceled";
+        printSummary(summary);
+        return 130;
+    } catch (const SaxError& e) {
+        link.endProgress();
+        say(errorPathMessage(handler.get(), e.Number(), e.Description(), monotonicSeconds() - start));
+        say("(while reading " + job.txtIn + ")");
+        return 3;
+    } catch (const std::exception& e) {
+        link.endProgress();
+        say(errorPathMessage(handler.get(), 0, e.what(), monotonicSeconds() - start));
+        say("(while reading " + job.txtIn + ")");
+        return 3;
+    }
+    fillCounters();
+    link.tmr_Timer();
+    link.endProgress();
+    summary.SumStatus = "Done";
+    printSummary(summary);
+    return 0;
+}
+
+} // namespace tallowby

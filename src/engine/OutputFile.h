@@ -1,0 +1,65 @@
+#pragma once
+// Buffered output for the data and header files. Every system call goes
+// through FileOps so tests can inject interrupted calls, short writes and a
+// full disk; every failure names the file and the system's reason.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "SaxReader.h"
+
+namespace tallowby {
+
+inline constexpr std::int32_t kErrWriteFailed = static_cast<std::int32_t>(0x8007001Du);
+
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    virtual int open(const char* path, int flags, mode_t mode);
+    virtual ssize_t write(int fd, const void* data, std::size_t size);
+    virtual int close(int fd);
+    virtual int truncate(int fd, off_t length);
+};
+FileOps& systemFileOps();
+
+class OutputFile {
+public:
+    static constexpr std::size_t kBufferSize = 1 << 20;
+
+    explicit OutputFile(FileOps& ops = systemFileOps()) : m_ops(&ops) {}
+    ~OutputFile() { abandon(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates or truncates the file. Throws SaxError(kErrWriteFailed, ...).
+    void create(const std::string& path);
+    bool isOpen() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
+
+    void write(std::string_view text) {
+        if (m_buffer.size() + text.size() > kBufferSize) flush();
+        m_buffer.append(text);
+    }
+    // Writes what is buffered and closes; throws if any of it did not reach the file.
+    void close();
+    // Closes without throwing, still trying to write what is buffered:
+    // used when a run is cut short, where every row already made is kept.
+    void abandon() noexcept;
+
+private:
+    void flush();
+    [[noreturn]] void fail(const char* action, int err);
+
+    FileOps* m_ops;
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_buffer;
+    off_t m_committed = 0; // bytes that reached the file, always whole lines
+};
+
+// Writes a whole small file (the header) in one go.
+void writeWholeFile(const std::string& path, std::string_view content, FileOps& ops = systemFileOps());
+
+} // namespace tallowby

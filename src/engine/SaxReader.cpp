@@ -1,0 +1,272 @@
+#include "SaxReader.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace tallowby {
+
+namespace {
+
+// Dumps are read from local files only: no DTD, no external entity, nothing
+// from the network. libxml2's loader is process-wide, so it is replaced once.
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+void installLoaderOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternalEntity);
+    });
+}
+
+std::string_view sv(const xmlChar* s) {
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+class LiveLocator final : public IVBSAXLocator {
+public:
+    explicit LiveLocator(xmlParserCtxtPtr ctxt) : m_ctxt(ctxt) {}
+    int lineNumber() const override { return xmlSAX2GetLineNumber(m_ctxt); }
+    int columnNumber() const override { return xmlSAX2GetColumnNumber(m_ctxt); }
+
+private:
+    xmlParserCtxtPtr m_ctxt;
+};
+
+class FixedLocator final : public IVBSAXLocator {
+public:
+    FixedLocator(int line, int column) : m_line(line), m_column(column) {}
+    int lineNumber() const override { return m_line; }
+    int columnNumber() const override { return m_column; }
+
+private:
+    int m_line, m_column;
+};
+
+// libxml2 hands attributes as groups of five pointers:
+// local name, prefix, URI, value start, value end.
+class Attributes final : public IVBSAXAttributes {
+public:
+    void reset(const xmlChar** attrs, int count) {
+        m_attrs = attrs;
+        m_count = count;
+    }
+    int getLength() const override { return m_count; }
+    std::string_view getValue(int index) const override {
+        if (index < 0 || index >= m_count)
+            throw SaxError(kErrReadFailed, "No attribute at position " + std::to_string(index));
+        const xmlChar* const* a = m_attrs + 5 * index;
+        return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+    }
+
+private:
+    const xmlChar** m_attrs = nullptr;
+    int m_count = 0;
+};
+
+std::string osReason(int err) { return std::strerror(err); }
+
+} // namespace
+
+struct SaxReader::Impl {
+    SaxReader* reader;
+    xmlParserCtxtPtr ctxt = nullptr;
+    std::exception_ptr pending; // a callback's failure, rethrown once libxml2 has returned
+    bool fatal = false;
+    std::string fatalMessage;
+    Attributes attrs;
+
+    static Impl* of(void* ctx) { return static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+
+    // Exceptions must never unwind through libxml2's C frames: catch here,
+    // stop the parser, and let parseURL rethrow after the push call returns.
+    template <class F> void guarded(F&& f) {
+        if (pending) return;
+        try {
+            f();
+        } catch (...) {
+            pending = std::current_exception();
+            xmlStopParser(ctxt);
+        }
+    }
+
+    static void onLocator(void* ctx, xmlSAXLocatorPtr) {
+        Impl* im = of(ctx);
+        if (!im->reader->m_content) return;
+        im->guarded([&] {
+            LiveLocator loc(im->ctxt);
+            im->reader->m_content->documentLocator(loc);
+        });
+    }
+
+    static void onStartDocument(void* ctx) {
+        // The default handler builds the document node that an internal DTD
+        // subset's entity declarations are stored in; no tree is built.
+        xmlSAX2StartDocument(ctx);
+        Impl* im = of(ctx);
+        if (im->reader->m_content) im->guarded([&] { im->reader->m_content->startDocument(); });
+    }
+
+    static void onEndDocument(void* ctx) {
+        Impl* im = of(ctx);
+        if (im->reader->m_content) im->guarded([&] { im->reader->m_content->endDocument(); });
+    }
+
+    static void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                               int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
+                               const xmlChar** attributes) {
+        Impl* im = of(ctx);
+        IVBSAXContentHandler* h = im->reader->m_content;
+        if (!h) return;
+        im->guarded([&] {
+            for (int i = 0; i < nbNamespaces; ++i)
+                h->startPrefixMapping(sv(namespaces[2 * i]), sv(namespaces[2 * i + 1]));
+            im->attrs.reset(attributes, nbAttributes);
+            h->startElement(sv(uri), sv(localname), sv(prefix), im->attrs);
+        });
+    }
+
+    static void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+        Impl* im = of(ctx);
+        if (im->reader->m_content)
+            im->guarded([&] { im->reader->m_content->endElement(sv(uri), sv(localname), sv(prefix)); });
+    }
+
+    static void onCharacters(void* ctx, const xmlChar* ch, int len) {
+        Impl* im = of(ctx);
+        if (im->reader->m_content)
+            im->guarded([&] {
+                im->reader->m_content->characters(
+                    std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
+            });
+    }
+
+    static void onProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+        Impl* im = of(ctx);
+        if (im->reader->m_content)
+            im->guarded([&] { im->reader->m_content->processingInstruction(sv(target), sv(data)); });
+    }
+
+    static void onError(void* ctx, xmlErrorPtr err) {
+        if (!err) return;
+        Impl* im = of(ctx);
+        std::string msg = err->message ? err->message : "unknown error";
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ')) msg.pop_back();
+        if (err->level == XML_ERR_FATAL) {
+            if (im->fatal) return;
+            im->fatal = true;
+            im->fatalMessage = msg + " (" + std::to_string(err->line) + "," + std::to_string(err->int2) + ")";
+            // Report only the first fatal error: it is the cause, the rest is noise.
+            xmlStopParser(im->ctxt);
+        }
+        IVBSAXErrorHandler* h = im->reader->m_errors;
+        if (!h) return;
+        im->guarded([&] {
+            FixedLocator loc(err->line, err->int2);
+            switch (err->level) {
+            case XML_ERR_WARNING: h->ignorableWarning(loc, msg, err->code); break;
+            case XML_ERR_ERROR: h->error(loc, msg, err->code); break;
+            default: h->fatalError(loc, msg, err->code); break;
+            }
+        });
+    }
+};
+
+SaxReader::SaxReader() { installLoaderOnce(); }
+SaxReader::~SaxReader() = default;
+
+void SaxReader::putProperty(std::string_view, std::string_view) {}
+
+void SaxReader::parseURL(const std::string& path) {
+    m_bytesRead = 0;
+    m_totalBytes = 0;
+
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        int err = errno;
+        if (err == ENOENT || err == ENOTDIR || path.empty())
+            throw SaxError(kErrFileNotFound, "The system cannot locate the object specified.");
+        throw SaxError(kErrReadFailed, "Cannot open " + path + ": " + osReason(err));
+    }
+    if (S_ISDIR(st.st_mode)) throw SaxError(kErrReadFailed, "Cannot read " + path + ": it is a folder");
+    m_totalBytes = static_cast<std::uint64_t>(st.st_size);
+
+    errno = 0;
+    gzFile raw = gzopen(path.c_str(), "rb");
+    if (!raw) throw SaxError(kErrReadFailed, "Cannot open " + path + ": " + osReason(errno ? errno : EIO));
+    std::unique_ptr<gzFile_s, int (*)(gzFile)> file(raw, gzclose_r);
+    gzbuffer(raw, static_cast<unsigned>(std::clamp<std::size_t>(m_chunk, 8192, 1u << 20)));
+
+    std::vector<char> buf(m_chunk);
+    auto readChunk = [&]() -> int {
+        int n = gzread(raw, buf.data(), static_cast<unsigned>(buf.size()));
+        int errnum = Z_OK;
+        const char* what = gzerror(raw, &errnum);
+        if (n < 0 || (errnum != Z_OK && errnum != Z_BUF_ERROR) || (n == 0 && errnum == Z_BUF_ERROR))
+            throw SaxError(kErrReadFailed, "Cannot read " + path + ": " +
+                                               (errnum == Z_ERRNO ? osReason(errno) : std::string(what ? what : "")));
+        long off = gzoffset(raw);
+        if (off >= 0) m_bytesRead = static_cast<std::uint64_t>(off);
+        return n;
+    };
+
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);
+    sax.setDocumentLocator = &Impl::onLocator;
+    sax.startDocument = &Impl::onStartDocument;
+    sax.endDocument = &Impl::onEndDocument;
+    sax.startElementNs = &Impl::onStartElement;
+    sax.endElementNs = &Impl::onEndElement;
+    sax.characters = &Impl::onCharacters;
+    sax.ignorableWhitespace = &Impl::onCharacters;
+    sax.cdataBlock = &Impl::onCharacters;
+    sax.processingInstruction = &Impl::onProcessingInstruction;
+    sax.comment = nullptr;
+    sax.externalSubset = nullptr; // never load an external DTD
+    sax.serror = &Impl::onError;
+    sax.error = nullptr;
+    sax.warning = nullptr;
+    sax.fatalError = nullptr;
+
+    int n = readChunk();
+    int head = n < 4 ? n : 4;
+
+    Impl im;
+    im.reader = this;
+    im.ctxt = xmlCreatePushParserCtxt(&sax, nullptr, buf.data(), head, path.c_str());
+    if (!im.ctxt) throw SaxError(kErrReadFailed, "Out of memory creating the XML parser");
+    auto freeCtxt = [](xmlParserCtxtPtr c) {
+        if (c->myDoc) xmlFreeDoc(c->myDoc);
+        c->myDoc = nullptr;
+        xmlFreeParserCtxt(c);
+    };
+    std::unique_ptr<xmlParserCtxt, decltype(freeCtxt)> ctxtGuard(im.ctxt, freeCtxt);
+    im.ctxt->_private = &im;
+    // Entities are replaced so that text and attribute values arrive decoded
+    // (&amp; as &); libxml2's amplification limits stay on (no XML_PARSE_HUGE).
+    xmlCtxtUseOptions(im.ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
+
+    auto stopped = [&] { return im.pending || im.fatal; };
+    if (n > head && !stopped()) xmlParseChunk(im.ctxt, buf.data() + head, n - head, 0);
+    while (n > 0 && !stopped()) {
+        n = readChunk();
+        if (n > 0) xmlParseChunk(im.ctxt, buf.data(), n, 0);
+    }
+    if (!stopped()) xmlParseChunk(im.ctxt, nullptr, 0, 1);
+
+    if (im.pending) std::rethrow_exception(im.pending);
+    if (im.fatal) throw SaxError(kErrParse, im.fatalMessage);
+    if (!im.ctxt->wellFormed) throw SaxError(kErrParse, "The document is not well-formed");
+}
+
+} // namespace tallowby

@@ -1,0 +1,108 @@
+#include "ProjectFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "OutputFile.h"
+
+namespace tallowby {
+
+namespace {
+constexpr char kEscapedSemicolon = '\x1F';
+
+std::string escapeCell(const std::string& cell) {
+    std::string s = cell;
+    std::replace(s.begin(), s.end(), ';', kEscapedSemicolon);
+    return s;
+}
+} // namespace
+
+std::string fieldListText(const FieldList& fields) {
+    std::string text;
+    for (std::size_t r = 0; r < fields.size(); ++r) {
+        if (r) text += ';';
+        text += escapeCell(fields[r].name);
+        text += ';';
+        text += escapeCell(fields[r].defaultValue);
+    }
+    return text;
+}
+
+FieldList parseFieldListText(const std::string& text) {
+    std::vector<std::string> cells;
+    if (!text.empty()) {
+        std::size_t start = 0;
+        while (true) {
+            std::size_t semi = text.find(';', start);
+            std::string cell = text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+            std::replace(cell.begin(), cell.end(), kEscapedSemicolon, ';');
+            cells.push_back(std::move(cell));
+            if (semi == std::string::npos) break;
+            start = semi + 1;
+        }
+    }
+    FieldList fields;
+    for (std::size_t i = 0; i < cells.size(); i += 2)
+        fields.push_back({cells[i], i + 1 < cells.size() ? cells[i + 1] : std::string()});
+    return fields;
+}
+
+std::string fileTypeLine(int index) {
+    std::string line(1, index < 0 ? '-' : ' ');
+    line += std::to_string(index < 0 ? -index : index);
+    line += ' ';
+    return line;
+}
+
+bool SaveProjectFile(const std::string& path, const JobSettings& job) {
+    std::string content;
+    for (const std::string& line : {fileTypeLine(job.Lst), job.txtIn, job.txtOut, fieldListText(job.Fxc),
+                                    job.txtFilter, job.txtSplit}) {
+        content += line;
+        content += "\r\n";
+    }
+    try {
+        writeWholeFile(path, content);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<JobSettings> LoadProjectFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::string> lines;
+    std::string line;
+    // A line ends at CR LF, or at a lone LF for files edited elsewhere.
+    while (lines.size() < 6 && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    if (in.bad() || lines.size() < 6) return std::nullopt;
+
+    std::string_view first = lines[0];
+    while (!first.empty() && (first.front() == ' ' || first.front() == '\t')) first.remove_prefix(1);
+    while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.remove_suffix(1);
+    int index = 0;
+    if (!first.empty()) {
+        if (first.front() == '+') first.remove_prefix(1);
+        auto res = std::from_chars(first.data(), first.data() + first.size(), index);
+        if (res.ec != std::errc() || res.ptr != first.data() + first.size()) return std::nullopt;
+    }
+    if (index < -1 || index > 1) return std::nullopt;
+
+    JobSettings job;
+    job.Lst = index;
+    job.txtIn = lines[1];
+    job.txtOut = lines[2];
+    job.Fxc = parseFieldListText(lines[3]);
+    job.txtFilter = lines[4];
+    job.txtSplit = lines[5];
+    return job;
+}
+
+} // namespace tallowby

@@ -1,0 +1,38 @@
+#pragma once
+// Project files: one job's six settings as six CR LF lines.
+//   1  the file type index: " 1 " (blank for the sign, digits, blank), "-1 "
+//   2  input file   3  output file
+//   4  field list text: name;value;name;value... (row by row)
+//   5  filter       6  split size
+// The format has no header; a file is recognised by being readable so.
+
+#include <optional>
+#include <string>
+
+#include "Job.h"
+
+namespace tallowby {
+
+// The grid's cells row by row, joined by ";". A ";" inside a cell is
+// carried as U+001F (a character no text box produces), so such a cell does
+// not shift the others; lists without one are written exactly as before.
+std::string fieldListText(const FieldList& fields);
+// Splits at ";" into cells and pairs them into rows (an odd last cell
+// becomes a row with an empty value).
+FieldList parseFieldListText(const std::string& text);
+
+// The file type index as line 1 writes it.
+std::string fileTypeLine(int index);
+
+// Writes the record; false when the file could not be written completely.
+bool SaveProjectFile(const std::string& path, const JobSettings& job);
+
+inline constexpr const char* kUnknownFormat = "unknown file format!";
+inline constexpr const char* kLoadProjectTitle = "Load Project";
+
+// Reads a project file. Nothing when it cannot be read, has fewer than six
+// lines, or line 1 is not a file type index (-1, 0 or 1): the caller shows
+// "unknown file format!" and applies nothing.
+std::optional<JobSettings> LoadProjectFile(const std::string& path);
+
+} // namespace tallowby
