@@ -16,9 +16,7 @@ namespace tallowby {
 
 namespace {
 
-// Dumps are read from local files only: no DTD, no external entity, nothing
-// from the network. libxml2's loader is process-wide, so it is replaced once.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+xmlParserInputPtr refuseExternalEntity(const char* url, const char* id, xmlParserCtxtPtr ctxt);
 
 void installLoaderOnce() {
     static std::once_flag once;
@@ -80,6 +78,7 @@ std::string osReason(int err) { return std::strerror(err); }
 struct SaxReader::Impl {
     SaxReader* reader;
     xmlParserCtxtPtr ctxt = nullptr;
+    std::string refused; // an external file the document asked for
     std::exception_ptr pending; // a callback's failure, rethrown once libxml2 has returned
     bool fatal = false;
     std::string fatalMessage;
@@ -156,6 +155,16 @@ struct SaxReader::Impl {
             im->guarded([&] { im->reader->m_content->processingInstruction(sv(target), sv(data)); });
     }
 
+    void refuse(const char* what) {
+        if (refused.empty()) refused = what && *what ? what : "(unnamed)";
+        xmlStopParser(ctxt);
+    }
+
+    static void onExternalSubset(void* ctx, const xmlChar*, const xmlChar* publicId, const xmlChar* systemId) {
+        if (systemId || publicId)
+            of(ctx)->refuse(reinterpret_cast<const char*>(systemId ? systemId : publicId));
+    }
+
     static void onError(void* ctx, xmlErrorPtr err) {
         if (!err) return;
         Impl* im = of(ctx);
@@ -180,6 +189,18 @@ struct SaxReader::Impl {
         });
     }
 };
+
+namespace {
+// Dumps are read from one local file only: a document that asks for another
+// file (an external DTD or entity) is refused rather than quietly read
+// without it, and nothing is ever fetched. libxml2's loader is process-wide;
+// a nested entity parser carries the outer one's _private, which is how the
+// refusal reaches the parse it belongs to.
+xmlParserInputPtr refuseExternalEntity(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+    if (ctxt && ctxt->_private) static_cast<SaxReader::Impl*>(ctxt->_private)->refuse(url ? url : id);
+    return nullptr;
+}
+} // namespace
 
 SaxReader::SaxReader() { installLoaderOnce(); }
 SaxReader::~SaxReader() = default;
@@ -232,7 +253,7 @@ void SaxReader::parseURL(const std::string& path) {
     sax.cdataBlock = &Impl::onCharacters;
     sax.processingInstruction = &Impl::onProcessingInstruction;
     sax.comment = nullptr;
-    sax.externalSubset = nullptr; // never load an external DTD
+    sax.externalSubset = &Impl::onExternalSubset;
     sax.serror = &Impl::onError;
     sax.error = nullptr;
     sax.warning = nullptr;
@@ -256,7 +277,7 @@ void SaxReader::parseURL(const std::string& path) {
     // (&amp; as &); libxml2's amplification limits stay on (no XML_PARSE_HUGE).
     xmlCtxtUseOptions(im.ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
 
-    auto stopped = [&] { return im.pending || im.fatal; };
+    auto stopped = [&] { return im.pending || im.fatal || !im.refused.empty(); };
     if (n > head && !stopped()) xmlParseChunk(im.ctxt, buf.data() + head, n - head, 0);
     while (n > 0 && !stopped()) {
         n = readChunk();
@@ -265,6 +286,9 @@ void SaxReader::parseURL(const std::string& path) {
     if (!stopped()) xmlParseChunk(im.ctxt, nullptr, 0, 1);
 
     if (im.pending) std::rethrow_exception(im.pending);
+    if (!im.refused.empty())
+        throw SaxError(kErrParse, "The document asks for the external file " + im.refused +
+                                      "; dumps are read without loading other files");
     if (im.fatal) throw SaxError(kErrParse, im.fatalMessage);
     if (!im.ctxt->wellFormed) throw SaxError(kErrParse, "The document is not well-formed");
 }

@@ -1,0 +1,254 @@
+// tallowby-cli as a user runs it: a separate process, its exit status, the
+// summary on standard output and the messages on standard error.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+
+using tallowby::test::TempDir;
+namespace test = tallowby::test;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string cliPath() { return test::binaryDir() + "/tallowby-cli"; }
+
+// Starts the program with stdin from /dev/null and its output in files.
+pid_t spawn(const TempDir& dir, const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open("stdout.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open("stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        std::string exe = cliPath();
+        argv.push_back(exe.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+Result collect(const TempDir& dir, pid_t pid) {
+    Result r;
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    r.out = test::readFile(dir.file("stdout.log"));
+    r.err = test::readFile(dir.file("stderr.log"));
+    return r;
+}
+
+Result run(const TempDir& dir, const std::vector<std::string>& args) { return collect(dir, spawn(dir, args)); }
+
+const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
+                          "xmlns=\"http://dmoz.org/rdf/\">\n";
+
+std::string contentDump(int pages) {
+    std::string s = kHead + "<Topic r:id=\"Top/Arts/Animation\"><catid>423945</catid></Topic>\n";
+    for (int i = 1; i <= pages; ++i)
+        s += "<ExternalPage about=\"http://site" + std::to_string(i) + ".example/\"><d:Title>Site " +
+             std::to_string(i) + " \xE2\x80\x94 \xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0</d:Title>"
+             "<d:Description>About &amp; more</d:Description><topic>Top/Arts/Animation</topic></ExternalPage>\n";
+    return s + "</RDF>\n";
+}
+
+const std::string kStructureDump = kHead +
+                                   "<Topic r:id=\"Top\"><catid>1</catid><d:Title>Top</d:Title>"
+                                   "<narrow r:resource=\"Top/Arts\"/></Topic>\n"
+                                   "<Topic r:id=\"Top/Arts\"><catid>2</catid><d:Title>Arts</d:Title></Topic>\n"
+                                   "</RDF>\n";
+
+std::string summaryValue(const std::string& out, const std::string& caption) {
+    std::string key = caption + "\t";
+    auto p = out.find(key);
+    if (p == std::string::npos) return "<missing>";
+    auto e = out.find('\n', p);
+    return out.substr(p + key.size(), e - p - key.size());
+}
+
+class Cli : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        test::writeFile(dir.file("content.rdf.u8"), contentDump(5));
+        test::writeFile(dir.file("structure.rdf.u8"), kStructureDump);
+        test::writeFile(dir.file("small.xml"), "<RDF><a/><b/><c/></RDF>");
+        std::string unknown = "<RDF>";
+        for (int i = 0; i < 1000; ++i) unknown += "<x/>";
+        test::writeFile(dir.file("unknown.xml"), unknown + "<ExternalPage about=\"u\"><d:Title xmlns:d=\"d\">t</d:Title></ExternalPage></RDF>");
+        std::string cut = contentDump(5);
+        test::writeFile(dir.file("cut.rdf.u8"), cut.substr(0, cut.size() - 60));
+    }
+};
+
+TEST_F(Cli, ContentRunPrintsTheSummaryAndWritesFiles) {
+    Result r = run(dir, {"--type", "content", "--in", "content.rdf.u8", "--out", "links.txt", "--fields",
+                         "link_id,title,{source}=odp 2016,url"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> captions;
+    for (std::size_t p = 0; p < r.out.size();) {
+        auto e = r.out.find('\n', p);
+        captions.push_back(r.out.substr(p, r.out.find('\t', p) - p));
+        p = e + 1;
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"File Type", "RDF File", "Output", "Filter", "Split File",
+                                                   "Created File", "Total Record", "Record Found", "Total Time",
+                                                   "Status"}));
+    EXPECT_EQ(summaryValue(r.out, "File Type"), "Links within each category");
+    EXPECT_EQ(summaryValue(r.out, "Record Found"), "5");
+    EXPECT_EQ(summaryValue(r.out, "Total Time"), "00 hour  00 minute  00 seconds");
+    EXPECT_EQ(summaryValue(r.out, "Status"), "Done");
+    EXPECT_EQ(test::readFile(dir.file("links.dat")), "link_id\ttitle\t{source}\turl\r\n");
+    std::string data = test::readFile(dir.file("links.txt"));
+    EXPECT_EQ(data.substr(0, data.find("\r\n")),
+              "1\tSite 1 \xE2\x80\x94 \xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0\todp 2016\thttp://site1.example/");
+    EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 5);
+}
+
+TEST_F(Cli, StructureRunFromAProjectFileWithFilter) {
+    test::writeFile(dir.file("job.mqp"), " 0 \r\nstructure.rdf.u8\r\ncats.tab\r\nname;;category_id;\r\n top/a \r\n\r\n");
+    Result r = run(dir, {"job.mqp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(summaryValue(r.out, "Filter"), "top/a");
+    EXPECT_EQ(summaryValue(r.out, "Total Record"), "4") << "records read count from 2 under a filter";
+    EXPECT_EQ(summaryValue(r.out, "Record Found"), "1");
+    EXPECT_EQ(test::readFile(dir.file("cats.tab")), "Arts\t2\r\n");
+}
+
+struct FailCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* errStart;    // standard error starts with this
+    const char* errContains; // and holds this
+};
+
+class CliFails : public Cli, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(CliFails, ExitStatusAndMessage) {
+    Result r = run(dir, GetParam().args);
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    EXPECT_EQ(r.err.rfind(GetParam().errStart, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(GetParam().errContains), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "no summary after a failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFails,
+    ::testing::Values(
+        FailCase{"bad_extension", {"--type", "content", "--in", "content.rdf.u8", "--out", "o.TXT"}, 2,
+                 "Output file must be in .txt, .csv, .tab, or .asc extention", "o.TXT"},
+        FailCase{"missing_input", {"--type", "content", "--in", "gone.u8", "--out", "o.txt"}, 2,
+                 "RDF file not found: gone.u8", ""},
+        FailCase{"no_input", {"--type", "content", "--out", "o.txt"}, 2, "Please select file name to parse", ""},
+        FailCase{"no_fields", {"--type", "content", "--in", "content.rdf.u8", "--out", "o.txt", "--fields", ""}, 2,
+                 "Please specify output fields", ""},
+        FailCase{"split_too_small",
+                 {"--type", "content", "--in", "content.rdf.u8", "--out", "o.txt", "--split", "999"}, 2,
+                 "Minimum file split is in 1000 rows", ""},
+        FailCase{"wrong_kind", {"--type", "structure", "--in", "content.rdf.u8", "--out", "o.txt"}, 2,
+                 "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\nProcess aborted.",
+                 "content.rdf.u8"},
+        FailCase{"unknown_declined", {"--type", "content", "--in", "unknown.xml", "--out", "o.txt"}, 2,
+                 "Wrong .RDF file, UNKNOWN RDF format\ndo you want to continue?", "--yes"},
+        FailCase{"no_verdict", {"--type", "content", "--in", "small.xml", "--out", "o.txt"}, 2, "No verdict: ",
+                 "small.xml"},
+        FailCase{"truncated", {"--type", "content", "--in", "cut.rdf.u8", "--out", "o.txt"}, 3, "Error : [Fatal] ",
+                 " Seconds\n"},
+        FailCase{"output_folder_missing", {"--type", "content", "--in", "content.rdf.u8", "--out", "no/dir/o.txt"},
+                 3, "Error : Cannot create ", "no/dir/o.dat: No such file or directory"},
+        FailCase{"bad_project", {"missing.mqp"}, 2, "unknown file format!", "missing.mqp"},
+        FailCase{"bad_type", {"--type", "links", "--in", "x", "--out", "o.txt"}, 2, "tallowby-cli: --type", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, UnknownKindGoesOnWithYes) {
+    Result r = run(dir, {"--type", "content", "--in", "unknown.xml", "--out", "o.txt", "--yes", "--fields", "title"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::readFile(dir.file("o.txt")), "t\r\n");
+}
+
+TEST_F(Cli, ReadOnlyFirstOutputIsMadeWritableAndReplaced) {
+    test::writeFile(dir.file("o.txt"), "old\r\n");
+    chmod(dir.file("o.txt").c_str(), 0444);
+    Result r = run(dir, {"--type", "structure", "--in", "structure.rdf.u8", "--out", "o.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::readFile(dir.file("o.txt")), "1\tTop\tTop\r\n2\tArts\tTop/Arts\r\n");
+}
+
+TEST_F(Cli, GzipDumpAndSplitOutput) {
+    test::writeGzip(dir.file("big.rdf.gz"), contentDump(2500));
+    Result r = run(dir, {"--type", "content", "--in", "big.rdf.gz", "--out", "l.csv", "--split", "1000", "--fields",
+                         "link_id"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(summaryValue(r.out, "Created File"), "3");
+    EXPECT_EQ(summaryValue(r.out, "Split File"), "Yes");
+    std::string third = test::readFile(dir.file("l00003.csv"));
+    EXPECT_EQ(third.substr(0, third.find("\r\n")), "2001");
+    EXPECT_EQ(std::count(third.begin(), third.end(), '\n'), 500);
+}
+
+// Ctrl-C stops like STOP: the rows written so far stay, whole, and the
+// summary says Canceled with the counts at that moment.
+TEST_F(Cli, InterruptKeepsRowsAndReportsCanceled) {
+    test::writeFile(dir.file("large.rdf.u8"), contentDump(400000));
+    pid_t pid = spawn(dir, {"--type", "content", "--in", "large.rdf.u8", "--out", "l.txt", "--quiet"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    struct stat st{};
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(stat(dir.file("l.txt").c_str(), &st) == 0 && st.st_size > 0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GT(st.st_size, 0);
+    kill(pid, SIGINT);
+    Result r = collect(dir, pid);
+    ASSERT_EQ(r.status, 130) << r.err << r.out;
+    EXPECT_EQ(summaryValue(r.out, "Status"), "Canceled");
+    std::string data = test::readFile(dir.file("l.txt"));
+    long rows = std::count(data.begin(), data.end(), '\n');
+    EXPECT_EQ(summaryValue(r.out, "Record Found"), std::to_string(rows));
+    EXPECT_LT(rows, 400000);
+    EXPECT_EQ(data.substr(data.size() - 2), "\r\n");
+    std::string last = data.substr(data.rfind('\n', data.size() - 3) + 1);
+    EXPECT_EQ(last.substr(0, last.find('\t')), std::to_string(rows));
+}
+
+TEST(CliSamples, BundledSampleJobsRun) {
+    TempDir dir;
+    std::string samples = test::sourceDir() + "/samples";
+    for (const char* job : {"structure-job.mqp", "content-job.mqp"}) {
+        ASSERT_TRUE(std::filesystem::exists(samples + "/" + job)) << job;
+        // The jobs name their files relative to the samples folder.
+        std::filesystem::copy(samples, dir.path(), std::filesystem::copy_options::recursive |
+                                                       std::filesystem::copy_options::overwrite_existing);
+        Result r = run(dir, {job, "--quiet"});
+        ASSERT_EQ(r.status, 0) << job << r.err;
+        EXPECT_EQ(summaryValue(r.out, "Status"), "Done");
+        EXPECT_GE(std::stoi(summaryValue(r.out, "Record Found")), 100) << job;
+    }
+}
+
+} // namespace

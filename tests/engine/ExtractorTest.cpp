@@ -1,0 +1,421 @@
+// The two extractors end to end: dump in, header and data files out.
+// Every case runs at several read sizes (whole, 1, 2, 3, 7, 4096 bytes).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <regex>
+#include <set>
+#include <filesystem>
+#include <functional>
+
+#include "Handlers.h"
+#include "SaxReader.h"
+#include "TestSupport.h"
+
+using namespace tallowby;
+using tallowby::test::TempDir;
+
+namespace {
+
+const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
+                          "xmlns=\"http://dmoz.org/rdf/\">\n";
+const std::string kTail = "</RDF>\n";
+
+class CountingLink : public JobLink {
+public:
+    int timerCalls = 0, pumps = 0;
+    std::function<void()> onPump;
+    void tmr_Timer() override { ++timerCalls; }
+    void pumpEvents() override {
+        ++pumps;
+        if (onPump) onPump();
+    }
+    void Canceling(std::string&) override {}
+};
+
+class Extract : public ::testing::TestWithParam<std::size_t> {
+protected:
+    TempDir dir;
+    CountingLink link;
+
+    std::string out(const std::string& name = "out.txt") const { return dir.file(name); }
+    std::string read(const std::string& name) const { return test::readFile(dir.file(name)); }
+
+    // Parses body (wrapped in the RDF root) with the handler; rethrows failures.
+    void run(HandlerBase& h, const std::string& body, const std::string& outName = "out.txt") {
+        std::string dump = dir.file("dump.rdf.u8");
+        test::writeFile(dump, kHead + body + kTail);
+        if (h.FileOut.empty()) h.FileOut = out(outName);
+        h.setJobLink(&link);
+        SaxReader reader;
+        reader.setChunkSize(GetParam());
+        reader.putref_contentHandler(&h);
+        reader.putref_errorHandler(&h);
+        reader.parseURL(dump);
+    }
+};
+
+std::string topic(const std::string& path, const std::string& catid, const std::string& title,
+                  const std::string& extra = "") {
+    return "  <Topic r:id=\"" + path + "\">\n    <catid>" + catid + "</catid>\n    <d:Title>" + title +
+           "</d:Title>\n" + extra + "    <narrow r:resource=\"" + path + "/Sub\"/>\n  </Topic>\n";
+}
+
+std::string page(const std::string& url, const std::string& title, const std::string& desc) {
+    return "  <ExternalPage about=\"" + url + "\">\n    <d:Title>" + title + "</d:Title>\n    <d:Description>" +
+           desc + "</d:Description>\n    <topic>Top/Ignored</topic>\n  </ExternalPage>\n";
+}
+
+TEST_P(Extract, StructureRowsCleanedAndInFieldOrder) {
+    clsStructure h;
+    h.Fields = {{"name", ""}, {"category_id", ""}, {"category_path", ""}, {"{source}", "dump"}, {"nosuch", ""}};
+    run(h, topic("Top/Arts", "381773", "  Arts &amp; \tCrafts\n  ") +
+               // no Title: the name of the previous row repeats
+               "  <Topic r:id=\"Top/Arts/Music\"><catid>42</catid></Topic>\n" +
+               topic("Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", "7",
+                     "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 \xE6\x97\xA5\xE6\x9C\xAC") +
+               // catid that is no number keeps the previous one; CR survives
+               topic("Top/X", "abc", "a&#13;b"));
+    EXPECT_EQ(read("out.dat"), "name\tcategory_id\tcategory_path\t{source}\tnosuch\r\n");
+    EXPECT_EQ(read("out.txt"),
+              "Arts & Crafts\t381773\tTop/Arts\tdump\t\r\n"
+              "Arts & Crafts\t42\tTop/Arts/Music\tdump\t\r\n"
+              "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 \xE6\x97\xA5\xE6\x9C\xAC\t7\t"
+              "Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9\tdump\t\r\n"
+              "a\rb\t7\tTop/X\tdump\t\r\n");
+    EXPECT_EQ(h.Cur, 4);
+    EXPECT_EQ(h.Cur2, 4);
+    EXPECT_EQ(h.cfSplit, 1);
+    EXPECT_EQ(link.timerCalls, 1);
+    EXPECT_TRUE(h.slots().empty()) << "the end of the document closes the field table";
+}
+
+TEST_P(Extract, StructureBeforeFirstTitleNameIsEmptyAndIdZero) {
+    clsStructure h;
+    h.Fields = {{"category_id", ""}, {"name", ""}, {"category_path", ""}};
+    run(h, "  <Topic r:id=\"Top\"></Topic>\n  <Topic></Topic>\n");
+    // A Topic without attributes keeps the previous path.
+    EXPECT_EQ(read("out.txt"), "0\t\tTop\r\n0\t\tTop\r\n");
+}
+
+TEST_P(Extract, ContentRowsCarryTheirCategoryAndGaplessIds) {
+    clsContent h;
+    h.Fields = {{"link_id", ""}, {"category_id", ""}, {"category_path", ""},
+                {"title", ""},   {"url", ""},         {"description", ""}};
+    run(h, page("http://early.example/", "Early", "Before any topic") +
+               "  <Topic r:id=\"Top/Arts/Animation\">\n    <catid>423945</catid>\n"
+               "    <link r:resource=\"http://a.example/\"/>\n  </Topic>\n" +
+               page("http://a.example/?q=1&amp;r=2", "A &lt;b&gt; \xE4\xB8\xAD&#x6587;", "One") +
+               // no Description element: the previous one repeats
+               "  <ExternalPage about=\"http://b.example/\"><d:Title>B</d:Title></ExternalPage>\n"
+               // a lower-case topic start tag is not a category
+               "  <topic r:id=\"Top/Wrong\"/>\n" +
+               page("http://c.example/", "C", "Three"));
+    EXPECT_EQ(read("out.dat"), "link_id\tcategory_id\tcategory_path\ttitle\turl\tdescription\r\n");
+    EXPECT_EQ(read("out.txt"),
+              "1\t0\t0\tEarly\thttp://early.example/\tBefore any topic\r\n"
+              "2\t423945\tTop/Arts/Animation\tA <b> \xE4\xB8\xAD\xE6\x96\x87\thttp://a.example/?q=1&r=2\tOne\r\n"
+              "3\t423945\tTop/Arts/Animation\tB\thttp://b.example/\tOne\r\n"
+              "4\t423945\tTop/Arts/Animation\tC\thttp://c.example/\tThree\r\n");
+    EXPECT_EQ(h.Cur, 4);
+    EXPECT_EQ(h.Cur2, 4);
+}
+
+struct FilterCase {
+    const char* name;
+    bool content;
+    const char* filter;
+    std::vector<const char*> paths;
+    std::vector<const char*> written;
+};
+
+class ExtractFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(ExtractFilter, SelectsCategoriesByPattern) {
+    const FilterCase& c = GetParam();
+    TempDir dir;
+    std::string body;
+    int n = 0;
+    for (const char* p : c.paths) {
+        ++n;
+        if (c.content)
+            body += "<Topic r:id=\"" + std::string(p) + "\"><catid>" + std::to_string(n) + "</catid></Topic>" +
+                    page("http://" + std::to_string(n) + ".example/", "t", "d");
+        else
+            body += topic(p, std::to_string(n), "t");
+    }
+    std::string dump = dir.file("d.xml");
+    test::writeFile(dump, kHead + body + kTail);
+    std::unique_ptr<ExtractorBase> h;
+    if (c.content) h = std::make_unique<clsContent>();
+    else h = std::make_unique<clsStructure>();
+    h->Fields = {{"category_path", ""}};
+    h->FileOut = dir.file("o.txt");
+    h->useFilter = true;
+    h->strFilter = c.filter;
+    SaxReader reader;
+    reader.putref_contentHandler(h.get());
+    reader.putref_errorHandler(h.get());
+    reader.parseURL(dump);
+    std::string expected;
+    for (const char* w : c.written) expected += std::string(w) + "\r\n";
+    EXPECT_EQ(test::readFile(dir.file("o.txt")), expected);
+    EXPECT_EQ(h->Cur, static_cast<double>(c.written.size()));
+    // The structure count of records read starts at 2.
+    EXPECT_EQ(h->Cur2, static_cast<double>(c.paths.size() + (c.content ? 0 : 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractFilter,
+    ::testing::Values(
+        FilterCase{"structure_prefix", false, "top/arts",
+                   {"Top/Arts/Music", "Top/Artsy", "Top/Business/Arts", "TOP/ARTS"},
+                   {"Top/Arts/Music", "Top/Artsy", "TOP/ARTS"}},
+        FilterCase{"structure_wildcards", false, "Top/*/[a-c]#?",
+                   {"Top/X/b12", "Top/X/d12", "Top/Y/Z/a9z", "Top/X/a1"},
+                   {"Top/X/b12", "Top/Y/Z/a9z"}},
+        FilterCase{"structure_negated_list", false, "Top/[!a]",
+                   {"Top/Arts", "Top/Business"}, {"Top/Business"}},
+        FilterCase{"structure_cyrillic_case", false,
+                   "Top/World/\xD0\xA0\xD0\xA3\xD0\xA1\xD0\xA1\xD0\x9A\xD0\x98\xD0\x99", // РУССКИЙ
+                   {"Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9/Arts", "Top/World/Deutsch"},
+                   {"Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9/Arts"}},
+        FilterCase{"structure_unclosed_bracket_matches_nothing", false, "Top/[ab", {"Top/a", "Top/[ab"}, {}},
+        FilterCase{"content_anywhere", true, "arts",
+                   {"Top/Business/Arts_and_Crafts", "Top/Science", "Top/Arts"},
+                   {"Top/Business/Arts_and_Crafts", "Top/Arts"}},
+        FilterCase{"content_accented", true, "FRAN\xC3\x87" "AIS",
+                   {"Top/World/Fran\xC3\xA7" "ais/Arts", "Top/World/Francais"},
+                   {"Top/World/Fran\xC3\xA7" "ais/Arts"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(Extract, ContentFilterKeepsIdsGaplessAndCountsEveryPage) {
+    clsContent h;
+    h.Fields = {{"link_id", ""}, {"url", ""}};
+    h.useFilter = true;
+    h.strFilter = "arts";
+    run(h, "<Topic r:id=\"Top/Arts\"/>" + page("http://1/", "a", "b") + "<Topic r:id=\"Top/Science\"/>" +
+               page("http://2/", "a", "b") + page("http://3/", "a", "b") + "<Topic r:id=\"Top/Arts/X\"/>" +
+               page("http://4/", "a", "b"));
+    EXPECT_EQ(read("out.txt"), "1\thttp://1/\r\n2\thttp://4/\r\n");
+    EXPECT_EQ(h.Cur, 2);
+    EXPECT_EQ(h.Cur2, 4);
+}
+
+TEST_P(Extract, StructureFilterCountsFromTwo) {
+    clsStructure h;
+    h.Fields = {{"category_path", ""}};
+    h.useFilter = true;
+    h.strFilter = "Top/Arts";
+    std::string body;
+    for (int i = 0; i < 10; ++i) body += topic(i % 2 ? "Top/Arts/" + std::to_string(i) : "Top/Sci", "1", "t");
+    run(h, body);
+    EXPECT_EQ(h.Cur2, 12);
+    EXPECT_EQ(h.Cur, 5);
+}
+
+struct SplitCase {
+    int records;
+    const char* split; // rows per file; "" for no splitting
+    std::vector<std::pair<const char*, int>> files;
+};
+
+class ExtractSplit : public ::testing::TestWithParam<SplitCase> {};
+
+int countLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST_P(ExtractSplit, RowsSpreadOverNumberedFiles) {
+    const SplitCase& c = GetParam();
+    TempDir dir;
+    std::string body;
+    for (int i = 1; i <= c.records; ++i)
+        body += "<ExternalPage about=\"u" + std::to_string(i) + "\"><d:Title>t</d:Title></ExternalPage>\n";
+    std::string dump = dir.file("d.xml");
+    test::writeFile(dump, kHead + body + kTail);
+    clsContent h;
+    h.Fields = {{"link_id", ""}, {"url", ""}};
+    h.FileOut = dir.file("a.b.csv");
+    if (*c.split) {
+        h.useSplit = true;
+        h.dblSplit = std::stod(c.split);
+    }
+    SaxReader reader;
+    reader.putref_contentHandler(&h);
+    reader.putref_errorHandler(&h);
+    reader.parseURL(dump);
+
+    std::set<std::string> expectedNames{"a.b.dat", "d.xml"};
+    int next = 1;
+    for (auto [name, lines] : c.files) {
+        expectedNames.insert(name);
+        std::string content = test::readFile(dir.file(name));
+        EXPECT_EQ(countLines(content), lines) << name;
+        // Rows continue across files without a gap or a repeat.
+        if (lines > 0) {
+            EXPECT_EQ(content.substr(0, content.find('\t')), std::to_string(next)) << name;
+        }
+        next += lines;
+    }
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, expectedNames);
+    EXPECT_EQ(h.cfSplit, static_cast<double>(c.files.size()));
+    EXPECT_EQ(test::readFile(dir.file("a.b.dat")), "link_id\turl\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractSplit,
+    ::testing::Values(SplitCase{2500, "1000", {{"a.b.csv", 1000}, {"a.b00002.csv", 1000}, {"a.b00003.csv", 500}}},
+                      SplitCase{2000, "1000", {{"a.b.csv", 1000}, {"a.b00002.csv", 1000}}},
+                      SplitCase{2500, "", {{"a.b.csv", 2500}}},
+                      SplitCase{0, "1000", {{"a.b.csv", 0}}},
+                      // a fractional size still splits (after 1001 rows)
+                      SplitCase{2100, "1000.5", {{"a.b.csv", 1001}, {"a.b00002.csv", 1001}, {"a.b00003.csv", 98}}}));
+
+TEST(OutputNames, FiveDigitNumbering) {
+    EXPECT_EQ(headerFileName("/d/links.txt"), "/d/links.dat");
+    EXPECT_EQ(dataFileName("/d/links.txt", 1), "/d/links.txt");
+    EXPECT_EQ(dataFileName("/d/links.txt", 2), "/d/links00002.txt");
+    EXPECT_EQ(dataFileName("/d/links.txt", 12), "/d/links00012.txt");
+    EXPECT_EQ(dataFileName("/d/links.txt", 123456), "/d/links123456.txt");
+}
+
+TEST_P(Extract, TruncatedDumpKeepsRowsAndReportsFatal) {
+    clsContent h;
+    h.Fields = {{"link_id", ""}, {"title", ""}};
+    std::string dump = dir.file("cut.xml");
+    std::string doc = kHead + page("http://1/", "one", "d") + page("http://2/", "two", "d") +
+                      "  <ExternalPage about=\"http://3/\"><d:Title>thr";
+    test::writeFile(dump, doc);
+    h.FileOut = out();
+    SaxReader reader;
+    reader.setChunkSize(GetParam());
+    reader.putref_contentHandler(&h);
+    reader.putref_errorHandler(&h);
+    EXPECT_THROW(reader.parseURL(dump), SaxError);
+    EXPECT_TRUE(h.errorHappen);
+    EXPECT_EQ(h.errMsg.rfind("[Fatal] ", 0), 0u) << h.errMsg;
+    // "[Fatal] message code (line,column)"
+    EXPECT_TRUE(std::regex_match(h.errMsg, std::regex(R"(\[Fatal\] .+ -?\d+ \(\d+,\d+\))"))) << h.errMsg;
+    EXPECT_EQ(read("out.txt"), "1\tone\r\n2\ttwo\r\n");
+    EXPECT_TRUE(h.slots().empty());
+}
+
+TEST_P(Extract, RecordAfterAnErrorReportStopsTheRun) {
+    // An undeclared prefix is a recoverable error: the report closes the
+    // output, and the next record must not pass silently as written.
+    clsContent h;
+    h.Fields = {{"link_id", ""}};
+    EXPECT_THROW(run(h, page("http://1/", "a", "b") + "<x:odd/>" + page("http://2/", "a", "b")), SaxError);
+    EXPECT_TRUE(h.errorErr);
+    EXPECT_EQ(h.errMsg.rfind("[Err] ", 0), 0u);
+    EXPECT_EQ(read("out.txt"), "1\r\n");
+    EXPECT_EQ(h.Cur, 2) << "the record was counted, then the write refused";
+}
+
+TEST_P(Extract, EmptyDumpLeavesHeaderAndEmptyDataFile) {
+    clsStructure h;
+    h.Fields = {{"category_id", ""}, {"{x}", "1"}};
+    run(h, "");
+    EXPECT_EQ(read("out.dat"), "category_id\t{x}\r\n");
+    EXPECT_EQ(read("out.txt"), "");
+    EXPECT_EQ(h.cfSplit, 1);
+}
+
+TEST_P(Extract, PumpRunsAtEveryElementEndAndCanStopTheRun) {
+    clsContent h;
+    h.Fields = {{"link_id", ""}};
+    struct Stop {};
+    link.onPump = [&] {
+        if (h.Cur == 2) throw Stop{};
+    };
+    std::string body;
+    for (int i = 0; i < 5; ++i) body += page("http://x/", "t", "d");
+    EXPECT_THROW(run(h, body), Stop);
+    h.CallEnd(); // as a cancel does: what was written stays
+    EXPECT_EQ(read("out.txt"), "1\r\n2\r\n");
+    EXPECT_EQ(link.pumps, 4 * 2 + 1) << "two pages of four elements, then the first end of the third";
+}
+
+TEST_P(Extract, OutputFolderMissingFailsNamingTheFile) {
+    clsStructure h;
+    h.Fields = {{"name", ""}};
+    h.FileOut = dir.file("no/such/folder/out.txt");
+    try {
+        run(h, topic("Top", "1", "t"));
+        FAIL();
+    } catch (const SaxError& e) {
+        EXPECT_NE(e.Description().find("no/such/folder/out.dat"), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("No such file"), std::string::npos) << e.Description();
+    }
+}
+
+TEST_P(Extract, ReadOnlySplitFileFailsTheRun) {
+    // The second file of a split is not made writable first: its creation fails clearly.
+    std::filesystem::create_directory(dir.file("out00002.txt"));
+    clsContent h;
+    h.Fields = {{"link_id", ""}};
+    h.useSplit = true;
+    h.dblSplit = 2;
+    std::string body;
+    for (int i = 0; i < 3; ++i) body += page("http://x/", "t", "d");
+    try {
+        run(h, body);
+        FAIL();
+    } catch (const SaxError& e) {
+        EXPECT_NE(e.Description().find("out00002.txt"), std::string::npos) << e.Description();
+    }
+    EXPECT_EQ(read("out.txt"), "1\r\n2\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, Extract, ::testing::Values(0, 1, 2, 3, 7, 4096),
+                         [](const auto& info) { return "chunk" + std::to_string(info.param); });
+
+// A disk that fills up part-way: the run fails with the file's name and the
+// system's reason, and the file holds whole rows only.
+class FullDisk : public FileOps {
+public:
+    std::size_t room;
+    explicit FullDisk(std::size_t bytes) : room(bytes) {}
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        std::size_t n = std::min(size, room);
+        room -= n;
+        return FileOps::write(fd, data, n);
+    }
+};
+
+TEST(ExtractDiskFull, FailsWithReasonAndKeepsWholeRows) {
+    TempDir dir;
+    std::string body;
+    std::string title(100, 'x');
+    for (int i = 0; i < 30000; ++i) body += "<ExternalPage about=\"u\"><d:Title>" + title + "</d:Title></ExternalPage>";
+    std::string dump = dir.file("d.xml");
+    test::writeFile(dump, kHead + body + kTail);
+    FullDisk disk(2'500'000 + 50); // header, then room for part of the rows
+    clsContent h(disk);
+    h.Fields = {{"link_id", ""}, {"title", ""}};
+    h.FileOut = dir.file("o.txt");
+    SaxReader reader;
+    reader.putref_contentHandler(&h);
+    reader.putref_errorHandler(&h);
+    try {
+        reader.parseURL(dump);
+        FAIL();
+    } catch (const SaxError& e) {
+        EXPECT_NE(e.Description().find(dir.file("o.txt")), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("No space left"), std::string::npos) << e.Description();
+    }
+    std::string data = test::readFile(dir.file("o.txt"));
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.substr(data.size() - 2), "\r\n");
+    EXPECT_LT(data.size(), 2'500'000u);
+}
+
+} // namespace

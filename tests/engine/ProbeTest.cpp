@@ -1,0 +1,103 @@
+// The kind probe names a dump by its first deciding start tag, or gives up
+// on the 1001st; it never reads further than it needs.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "Handlers.h"
+#include "SaxReader.h"
+#include "TestSupport.h"
+
+using namespace tallowby;
+
+namespace {
+
+struct Verdict {};
+
+class VerdictLink : public JobLink {
+public:
+    std::string reason;
+    double atTag = 0;
+    const clsChk* chk = nullptr;
+    void Canceling(std::string& xreason) override {
+        reason = xreason;
+        atTag = chk->Cur;
+        throw Verdict{}; // the program never returns from a verdict
+    }
+};
+
+struct ProbeCase {
+    const char* name;
+    std::string doc;
+    const char* verdict; // "" for none
+    double atTag;
+};
+
+std::string elements(int n, const std::string& name = "x") {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "<" + name + "/>";
+    return s;
+}
+
+class Probe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(Probe, Verdict) {
+    const ProbeCase& c = GetParam();
+    test::TempDir dir;
+    std::string path = dir.file("d.xml");
+    test::writeFile(path, c.doc);
+    clsChk chk;
+    VerdictLink link;
+    link.chk = &chk;
+    chk.setJobLink(&link);
+    SaxReader reader;
+    reader.setChunkSize(4096);
+    reader.putref_contentHandler(&chk);
+    reader.putref_errorHandler(&chk);
+    bool stopped = false;
+    try {
+        reader.parseURL(path);
+    } catch (const Verdict&) {
+        stopped = true;
+    }
+    EXPECT_EQ(link.reason, c.verdict);
+    EXPECT_EQ(stopped, *c.verdict != 0);
+    if (*c.verdict) {
+        EXPECT_EQ(link.atTag, c.atTag);
+    }
+    EXPECT_EQ(chk.Cur2, 0);
+    EXPECT_EQ(chk.cfSplit, 0);
+}
+
+const std::string kRoot = "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\">";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Probe,
+    ::testing::Values(
+        ProbeCase{"structure_at_40th", kRoot + elements(38) + "<narrow/>" + "<ExternalPage/></RDF>", "ISSTRUCTURE", 40},
+        ProbeCase{"content_first_wins", kRoot + "<Topic/><ExternalPage/><narrow/></RDF>", "ISCONTENT", 3},
+        ProbeCase{"prefixed_narrow_counts", kRoot + "<r:narrow/></RDF>", "ISSTRUCTURE", 2},
+        ProbeCase{"capitalised_Narrow_does_not", kRoot + elements(3, "Narrow") + "</RDF>", "", 0},
+        ProbeCase{"unknown_on_1001st_even_if_deciding", kRoot + elements(999) + "<ExternalPage/></RDF>",
+                  "ISUNKNOWN", 1000},
+        ProbeCase{"small_file_no_verdict", kRoot + elements(19) + "</RDF>", "", 0},
+        // the rest of a decided file is never read: the error after it goes unseen
+        ProbeCase{"stops_before_later_damage", kRoot + "<narrow/><broken", "ISSTRUCTURE", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeErrors, FatalReportIsRecordedWithoutBlanks) {
+    test::TempDir dir;
+    std::string path = dir.file("d.xml");
+    test::writeFile(path, "<RDF><Topic></RDF>");
+    clsChk chk;
+    SaxReader reader;
+    reader.putref_contentHandler(&chk);
+    reader.putref_errorHandler(&chk);
+    EXPECT_THROW(reader.parseURL(path), SaxError);
+    EXPECT_TRUE(chk.errorHappen);
+    // "[Fatal]" + message + code, run together
+    EXPECT_TRUE(std::regex_match(chk.errMsg, std::regex(R"(\[Fatal\][^ ].*[^ ]\d+)"))) << chk.errMsg;
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// Project files: the exact six-line record, round trips, and refusals that
+// leave the job untouched.
+
+#include <gtest/gtest.h>
+
+#include "ProjectFile.h"
+#include "TestSupport.h"
+
+using namespace tallowby;
+using tallowby::test::TempDir;
+
+namespace {
+
+TEST(ProjectFile, WritesTheExactRecord) {
+    TempDir dir;
+    JobSettings j;
+    j.Lst = 1;
+    j.txtIn = "C:\\dumps\\content.rdf.u8";
+    j.txtOut = "C:\\out\\links.txt";
+    j.Fxc = defaultFields(1);
+    j.txtFilter = "";
+    j.txtSplit = "100000";
+    ASSERT_TRUE(SaveProjectFile(dir.file("p.mqp"), j));
+    EXPECT_EQ(test::readFile(dir.file("p.mqp")),
+              " 1 \r\nC:\\dumps\\content.rdf.u8\r\nC:\\out\\links.txt\r\n"
+              "link_id;;category_id;;category_path;;title;;url;;description;\r\n\r\n100000\r\n");
+}
+
+TEST(ProjectFile, FileTypeLine) {
+    EXPECT_EQ(fileTypeLine(1), " 1 ");
+    EXPECT_EQ(fileTypeLine(0), " 0 ");
+    EXPECT_EQ(fileTypeLine(-1), "-1 ");
+}
+
+TEST(ProjectFile, RoundTripKeepsEveryText) {
+    TempDir dir;
+    JobSettings j;
+    j.Lst = -1;
+    j.txtIn = " /data/a,b/\xD0\xB4\xD0\xB0\xD0\xBC\xD0\xBF.rdf.u8";
+    j.txtOut = "/out/x,y.csv";
+    j.Fxc = {{"name", ""}, {"{source}", "archive, 2016"}, {"{semi;colon}", "a;b"}, {"{empty}", ""}};
+    j.txtFilter = " Top/Arts ";
+    j.txtSplit = "abc";
+    ASSERT_TRUE(SaveProjectFile(dir.file("p.mqp"), j));
+    auto back = LoadProjectFile(dir.file("p.mqp"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, j);
+}
+
+TEST(ProjectFile, EmptyGridSavesEmptyLineAndLoadsNoRows) {
+    TempDir dir;
+    JobSettings j;
+    j.Lst = 0;
+    ASSERT_TRUE(SaveProjectFile(dir.file("p.mqp"), j));
+    EXPECT_EQ(test::readFile(dir.file("p.mqp")), " 0 \r\n\r\n\r\n\r\n\r\n\r\n");
+    auto back = LoadProjectFile(dir.file("p.mqp"));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->Fxc.empty());
+}
+
+TEST(ProjectFile, SavingOverReplacesCompletely) {
+    TempDir dir;
+    test::writeFile(dir.file("p.mqp"), std::string(5000, 'x'));
+    JobSettings j;
+    ASSERT_TRUE(SaveProjectFile(dir.file("p.mqp"), j));
+    EXPECT_EQ(test::readFile(dir.file("p.mqp")).size(), std::string(" 1 \r\n\r\n\r\n\r\n\r\n\r\n").size());
+}
+
+TEST(ProjectFile, SaveIntoMissingFolderReportsFalse) {
+    TempDir dir;
+    EXPECT_FALSE(SaveProjectFile(dir.file("no/such/p.mqp"), JobSettings{}));
+}
+
+struct LoadCase {
+    const char* name;
+    std::string content;
+    bool ok;
+    int list;
+};
+class Load : public ::testing::TestWithParam<LoadCase> {};
+TEST_P(Load, AcceptsOrRefuses) {
+    TempDir dir;
+    test::writeFile(dir.file("p.mqp"), GetParam().content);
+    auto job = LoadProjectFile(dir.file("p.mqp"));
+    ASSERT_EQ(job.has_value(), GetParam().ok);
+    if (job) {
+        EXPECT_EQ(job->Lst, GetParam().list);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Load,
+    ::testing::Values(LoadCase{"six_lines", " 1 \r\na\r\nb\r\nc;\r\nd\r\ne\r\n", true, 1},
+                      LoadCase{"last_line_unterminated", " 0 \r\na\r\nb\r\nc;\r\nd\r\ne", true, 0},
+                      LoadCase{"lf_only", "1\na\nb\nc;\nd\ne\n", true, 1},
+                      LoadCase{"extra_lines_ignored", " 1 \r\na\r\nb\r\nc;\r\nd\r\ne\r\nmore\r\n", true, 1},
+                      LoadCase{"empty_first_line_is_structure", "\r\na\r\nb\r\n\r\n\r\n\r\n", true, 0},
+                      LoadCase{"minus_one", "-1 \r\na\r\nb\r\n\r\n\r\n\r\n", true, -1},
+                      LoadCase{"five_lines", " 1 \r\na\r\nb\r\nc;\r\nd\r\n", false, 0},
+                      LoadCase{"index_5", " 5 \r\na\r\nb\r\nc;\r\nd\r\ne\r\n", false, 0},
+                      LoadCase{"not_a_number", "one\r\na\r\nb\r\nc;\r\nd\r\ne\r\n", false, 0},
+                      LoadCase{"fraction", "1.5\r\na\r\nb\r\nc;\r\nd\r\ne\r\n", false, 0},
+                      LoadCase{"empty_file", "", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectFile, MissingFileIsRefused) {
+    TempDir dir;
+    EXPECT_FALSE(LoadProjectFile(dir.file("none.mqp")));
+}
+
+TEST(FieldListText, CellsPairIntoRows) {
+    EXPECT_EQ(fieldListText(defaultFields(0)), "category_id;;name;;category_path;");
+    EXPECT_EQ(parseFieldListText("link_id;;title;"), (FieldList{{"link_id", ""}, {"title", ""}}));
+    EXPECT_EQ(parseFieldListText(""), FieldList{});
+    EXPECT_EQ(parseFieldListText("{a};1;b"), (FieldList{{"{a}", "1"}, {"b", ""}}));
+}
+
+} // namespace
