@@ -1,6 +1,7 @@
 #include "Handlers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 #include "NumberText.h"
@@ -91,7 +92,6 @@ void ExtractorBase::startDocument() {
     initValues();
     m_inElement = false;
     m_text.clear();
-    m_row.reserve(4096);
     if (useFilter) m_filter = WildcardPattern(filterPattern());
 }
 
@@ -139,17 +139,29 @@ void ExtractorBase::ignorableWarning(const IVBSAXLocator& loc, const std::string
 
 void ExtractorBase::applyText() {
     std::string& t = m_text;
-    t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\t' || c == '\n'; }), t.end());
-    std::size_t first = t.find_first_not_of(' ');
-    if (first != std::string::npos) {
-        std::size_t last = t.find_last_not_of(' ');
-        std::string_view v(t.data() + first, last - first + 1);
+    // Most pieces are the indentation between tags: nothing to apply.
+    bool blank = true;
+    for (char c : t)
+        if (c != ' ' && c != '\t' && c != '\n') {
+            blank = false;
+            break;
+        }
+    if (blank) {
+        t.clear();
+        return;
+    }
+    // Most texts hold no TAB or line feed: look before rewriting.
+    if (std::memchr(t.data(), '\t', t.size()) || std::memchr(t.data(), '\n', t.size()))
+        t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\t' || c == '\n'; }), t.end());
+    if (!t.empty() && t.back() == ' ') t.erase(t.find_last_not_of(' ') + 1);
+    if (!t.empty() && t.front() == ' ') t.erase(0, t.find_first_not_of(' '));
+    if (!t.empty()) {
         switch (m_target) {
         case TextTarget::CatId:
-            if (auto n = parseDecimal(v)) setNumber(CategoryId, *n);
+            if (auto n = parseDecimal(t)) setNumber(CategoryId, *n);
             break;
-        case TextTarget::Title: setString(Title, v); break;
-        case TextTarget::Description: setString(Description, v); break;
+        case TextTarget::Title: takeString(Title, t); break;
+        case TextTarget::Description: takeString(Description, t); break;
         }
     }
     t.clear();
@@ -168,12 +180,6 @@ void ExtractorBase::writeRow() {
     if (!m_open)
         throw SaxError(kErrWriteFailed, "The output was closed after an earlier error; " + FileOut +
                                             " holds the rows written before it");
-    m_row.clear();
-    for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        if (i) m_row += '\t';
-        m_slots[i].appendTo(m_row);
-    }
-    m_row += "\r\n";
     if (useSplit) {
         // ">=" rather than "==": the same for whole split sizes, and a
         // fractional one still splits instead of never.
@@ -183,11 +189,15 @@ void ExtractorBase::writeRow() {
             m_out.close();
             m_out.create(dataFileName(FileOut, cfSplit));
         }
-        m_out.write(m_row);
         m_fileRows += 1;
-    } else {
-        m_out.write(m_row);
     }
+    std::string& row = m_out.pending();
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (i) row += '\t';
+        m_slots[i].appendTo(row);
+    }
+    row += "\r\n";
+    m_out.endLine();
 }
 
 // ---- structure dump ---------------------------------------------------------

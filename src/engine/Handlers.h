@@ -52,6 +52,11 @@ public:
         m_kind = Kind::String;
         m_str.assign(s.data(), s.size());
     }
+    // Takes the text by swapping buffers, leaving the old value in text.
+    void takeString(std::string& text) {
+        m_kind = Kind::String;
+        m_str.swap(text);
+    }
     Kind kind() const { return m_kind; }
     double number() const { return m_num; }
     const std::string& string() const { return m_str; }
@@ -152,6 +157,12 @@ protected:
     void setString(Role r, std::string_view v) {
         for (int i : m_roleSlots[r]) m_slots[i].setString(v);
     }
+    // Moves text into the role's slots (copies for any beyond the first).
+    void takeString(Role r, std::string& text) {
+        const std::vector<int>& slots = m_roleSlots[r];
+        for (std::size_t k = 1; k < slots.size(); ++k) m_slots[slots[k]].setString(text);
+        if (!slots.empty()) m_slots[slots[0]].takeString(text);
+    }
     // Applies the text collected since the last tag to the current element's field.
     void flushText() {
         if (!m_text.empty()) applyText();
@@ -177,7 +188,6 @@ private:
     bool m_inElement = false;
     TextTarget m_target = TextTarget::CatId;
     std::string m_text;
-    std::string m_row;
     double m_fileRows = 0;
     WildcardPattern m_filter;
 };

@@ -56,10 +56,13 @@ double toDouble(const std::string& text) {
 void appendNumber(std::string& out, double value) {
     char buf[400];
     if (value == 0) value = 0; // no "-0"
-    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
-        out.append(buf, r.ptr);
-        return;
+    if (std::fabs(value) < 1e15) {
+        auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            auto r = std::to_chars(buf, buf + sizeof buf, whole);
+            out.append(buf, r.ptr);
+            return;
+        }
     }
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     out.append(buf, r.ptr);

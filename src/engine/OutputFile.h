@@ -42,6 +42,14 @@ public:
         if (m_buffer.size() + text.size() > kBufferSize) flush();
         m_buffer.append(text);
     }
+    // Rows are built straight into the buffer (no copy of their own):
+    // append one whole line to pending(), then call endLine(). The buffer
+    // is written out only between lines, so a failed write can be cut back
+    // to a line end.
+    std::string& pending() { return m_buffer; }
+    void endLine() {
+        if (m_buffer.size() >= kBufferSize) flush();
+    }
     // Writes what is buffered and closes; throws if any of it did not reach the file.
     void close();
     // Closes without throwing, still trying to write what is buffered:

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -75,8 +76,33 @@ std::string osReason(int err) { return std::strerror(err); }
 
 } // namespace
 
+// Element names, prefixes and namespace URIs come from the parser's
+// dictionary: interned, unchanging and alive for the whole parse. Their
+// lengths are remembered by address instead of measured at every tag.
+class NameLengths {
+public:
+    std::string_view operator()(const xmlChar* s) {
+        if (!s) return {};
+        Entry& e = m_entries[(reinterpret_cast<std::uintptr_t>(s) >> 3) & (kSize - 1)];
+        if (e.name != s) {
+            e.name = s;
+            e.length = std::strlen(reinterpret_cast<const char*>(s));
+        }
+        return {reinterpret_cast<const char*>(s), e.length};
+    }
+
+private:
+    static constexpr std::size_t kSize = 64;
+    struct Entry {
+        const xmlChar* name = nullptr;
+        std::size_t length = 0;
+    };
+    Entry m_entries[kSize];
+};
+
 struct SaxReader::Impl {
     SaxReader* reader;
+    NameLengths names;
     xmlParserCtxtPtr ctxt = nullptr;
     std::string refused; // an external file the document asked for
     std::exception_ptr pending; // a callback's failure, rethrown once libxml2 has returned
@@ -130,14 +156,16 @@ struct SaxReader::Impl {
             for (int i = 0; i < nbNamespaces; ++i)
                 h->startPrefixMapping(sv(namespaces[2 * i]), sv(namespaces[2 * i + 1]));
             im->attrs.reset(attributes, nbAttributes);
-            h->startElement(sv(uri), sv(localname), sv(prefix), im->attrs);
+            h->startElement(im->names(uri), im->names(localname), im->names(prefix), im->attrs);
         });
     }
 
     static void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
         Impl* im = of(ctx);
         if (im->reader->m_content)
-            im->guarded([&] { im->reader->m_content->endElement(sv(uri), sv(localname), sv(prefix)); });
+            im->guarded([&] {
+                im->reader->m_content->endElement(im->names(uri), im->names(localname), im->names(prefix));
+            });
     }
 
     static void onCharacters(void* ctx, const xmlChar* ch, int len) {
