@@ -139,17 +139,6 @@ void ExtractorBase::ignorableWarning(const IVBSAXLocator& loc, const std::string
 
 void ExtractorBase::applyText() {
     std::string& t = m_text;
-    // Most pieces are the indentation between tags: nothing to apply.
-    bool blank = true;
-    for (char c : t)
-        if (c != ' ' && c != '\t' && c != '\n') {
-            blank = false;
-            break;
-        }
-    if (blank) {
-        t.clear();
-        return;
-    }
     // Most texts hold no TAB or line feed: look before rewriting.
     if (std::memchr(t.data(), '\t', t.size()) || std::memchr(t.data(), '\n', t.size()))
         t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\t' || c == '\n'; }), t.end());
@@ -220,22 +209,21 @@ void clsStructure::initValues() {
 void clsStructure::startElement(std::string_view, std::string_view name, std::string_view,
                                 const IVBSAXAttributes& attrs) {
     flushText();
-    if (name == "Topic") {
+    switch (classify(name)) {
+    case Tag::Topic:
         endText();
         takeCategoryPath(attrs);
-    } else if (name == "catid") {
-        beginText(TextTarget::CatId);
-    } else if (name == "Title") {
-        beginText(TextTarget::Title);
-    } else {
-        endText();
+        break;
+    case Tag::Catid: beginText(TextTarget::CatId); break;
+    case Tag::Title: beginText(TextTarget::Title); break;
+    default: endText(); break;
     }
 }
 
 void clsStructure::endElement(std::string_view, std::string_view name, std::string_view) {
     flushText();
     if (m_link) m_link->pumpEvents();
-    if (name != "Topic") return;
+    if (name.size() != 5 || name != "Topic") return;
     if (!useFilter) {
         Cur += 1;
         Cur2 = Cur;
@@ -275,27 +263,26 @@ void clsContent::initValues() {
 void clsContent::startElement(std::string_view, std::string_view name, std::string_view,
                               const IVBSAXAttributes& attrs) {
     flushText();
-    if (name == "ExternalPage") {
+    switch (classify(name)) {
+    case Tag::ExternalPage:
         endText();
         if (attrs.getLength() > 0) setString(Url, attrs.getValue(0));
-    } else if (name == "Title") {
-        beginText(TextTarget::Title);
-    } else if (name == "Description") {
-        beginText(TextTarget::Description);
-    } else if (name == "Topic") {
+        break;
+    case Tag::Title: beginText(TextTarget::Title); break;
+    case Tag::Description: beginText(TextTarget::Description); break;
+    case Tag::Topic:
         endText();
         takeCategoryPath(attrs);
-    } else if (name == "catid") {
-        beginText(TextTarget::CatId);
-    } else {
-        endText();
+        break;
+    case Tag::Catid: beginText(TextTarget::CatId); break;
+    default: endText(); break;
     }
 }
 
 void clsContent::endElement(std::string_view, std::string_view name, std::string_view) {
     flushText();
     if (m_link) m_link->pumpEvents();
-    if (name != "ExternalPage") return;
+    if (name.size() != 12 || name != "ExternalPage") return;
     if (!useFilter) {
         Cur += 1;
         Cur2 = Cur;

@@ -130,7 +130,12 @@ public:
 
     void startDocument() override;
     void characters(std::string_view text) override {
-        if (m_inElement && (!useFilter || bf)) m_text.append(text);
+        if (!m_inElement || (useFilter && !bf)) return;
+        // A blank piece (spaces, TABs, line feeds) at the start of a text
+        // cannot change its cleaned value, and most pieces are the
+        // indentation after an end tag: skip them instead of collecting.
+        if (m_text.empty() && isBlank(text)) return;
+        m_text.append(text);
     }
     void endDocument() override;
     void error(const IVBSAXLocator& loc, const std::string& msg, std::int32_t code) override;
@@ -142,6 +147,27 @@ public:
     const std::vector<clsx>& slots() const { return m_slots; }
 
 protected:
+    static bool isBlank(std::string_view s) {
+        for (char c : s)
+            if (c != ' ' && c != '\n' && c != '\t') return false;
+        return true;
+    }
+    // The elements the extractors act on, told apart by length and a few
+    // characters rather than a chain of string compares at every tag.
+    enum class Tag : std::uint8_t { Other, Topic, Catid, Title, Description, ExternalPage };
+    static Tag classify(std::string_view n) {
+        switch (n.size()) {
+        case 5:
+            if (n == "Title") return Tag::Title;
+            if (n == "Topic") return Tag::Topic;
+            if (n == "catid") return Tag::Catid;
+            return Tag::Other;
+        case 11: return n == "Description" ? Tag::Description : Tag::Other;
+        case 12: return n == "ExternalPage" ? Tag::ExternalPage : Tag::Other;
+        default: return Tag::Other;
+        }
+    }
+
     // What a slot is filled from. Which field names map to which role is
     // the extractor's business (fieldRole): a category's "name" is its Title.
     enum Role : int { CategoryId, CategoryPath, LinkId, Title, Url, Description, RoleCount, None = -1 };

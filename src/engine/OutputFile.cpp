@@ -31,14 +31,17 @@ void OutputFile::create(const std::string& path) {
     if (fd < 0) fail("create", errno);
     m_fd = fd;
     m_committed = 0;
-    m_buffer.reserve(kBufferSize);
+    m_error = 0;
+    m_busy = false;
+    m_stop = false;
+    m_buffer.reserve(kBufferSize + 4096);
+    m_writer = std::thread([this] { writerLoop(); });
 }
 
-void OutputFile::flush() {
-    const char* p = m_buffer.data();
-    std::size_t left = m_buffer.size();
+int OutputFile::writeAll(const std::string& data) {
+    const char* p = data.data();
+    std::size_t left = data.size();
     while (left > 0) {
-        if (m_fd < 0) fail("write", EBADF);
         ssize_t n = m_ops->write(m_fd, p, left);
         if (n <= 0) {
             if (n < 0 && errno == EINTR) continue;
@@ -46,39 +49,81 @@ void OutputFile::flush() {
             // A buffer always ends on a line end: cut back what reached the
             // file of this one, so the file never ends in half a row.
             m_ops->truncate(m_fd, m_committed);
-            m_buffer.clear();
-            fail("write", err);
+            return err;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    m_committed += static_cast<off_t>(m_buffer.size());
-    m_buffer.clear();
+    m_committed += static_cast<off_t>(data.size());
+    return 0;
 }
 
-void OutputFile::close() {
-    if (m_fd < 0) return;
-    try {
-        flush();
-    } catch (...) {
-        m_ops->close(m_fd);
-        m_fd = -1;
-        throw;
+void OutputFile::writerLoop() {
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_cv.wait(lock, [this] { return m_busy || m_stop; });
+        if (!m_busy) return; // stopped with nothing left to write
+        lock.unlock();
+        int err = m_error ? 0 : writeAll(m_inFlight); // after a failure the rest is dropped
+        lock.lock();
+        if (err && !m_error) m_error = err;
+        m_inFlight.clear();
+        m_busy = false;
+        m_cv.notify_all();
     }
+}
+
+void OutputFile::submit() {
+    if (m_fd < 0) {
+        m_buffer.clear();
+        fail("write", EBADF);
+    }
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [this] { return !m_busy; });
+    if (m_error) {
+        m_buffer.clear();
+        fail("write", m_error);
+    }
+    m_inFlight.swap(m_buffer);
+    m_busy = true;
+    m_cv.notify_all();
+}
+
+void OutputFile::finish(bool reportErrors) {
+    if (m_fd < 0) return;
+    int err = 0;
+    const char* action = "write";
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return !m_busy; });
+        if (!m_buffer.empty() && !m_error) {
+            m_inFlight.swap(m_buffer);
+            m_busy = true;
+            m_cv.notify_all();
+            m_cv.wait(lock, [this] { return !m_busy; });
+        }
+        m_buffer.clear();
+        m_stop = true;
+        m_cv.notify_all();
+        err = m_error;
+    }
+    m_writer.join();
     int fd = m_fd;
     m_fd = -1;
-    if (m_ops->close(fd) != 0 && errno != EINTR) fail("close", errno);
+    if (m_ops->close(fd) != 0 && errno != EINTR && !err) {
+        err = errno;
+        action = "close";
+    }
+    if (err && reportErrors) fail(action, err);
 }
 
+void OutputFile::close() { finish(true); }
+
 void OutputFile::abandon() noexcept {
-    if (m_fd < 0) return;
     try {
-        flush();
+        finish(false);
     } catch (...) {
     }
-    if (m_fd >= 0) m_ops->close(m_fd);
-    m_fd = -1;
-    m_buffer.clear();
 }
 
 void writeWholeFile(const std::string& path, std::string_view content, FileOps& ops) {

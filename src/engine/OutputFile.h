@@ -2,9 +2,17 @@
 // Buffered output for the data and header files. Every system call goes
 // through FileOps so tests can inject interrupted calls, short writes and a
 // full disk; every failure names the file and the system's reason.
+//
+// A full buffer is handed to a writer thread while the next one fills, so
+// the kernel's copying of a dump-sized output overlaps with the parse
+// instead of adding to it. A write failure surfaces at the next hand-over
+// or at close(); the file then ends at the last whole buffer written.
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <sys/types.h>
 
@@ -39,7 +47,7 @@ public:
     const std::string& path() const { return m_path; }
 
     void write(std::string_view text) {
-        if (m_buffer.size() + text.size() > kBufferSize) flush();
+        if (m_buffer.size() + text.size() > kBufferSize) submit();
         m_buffer.append(text);
     }
     // Rows are built straight into the buffer (no copy of their own):
@@ -48,7 +56,7 @@ public:
     // to a line end.
     std::string& pending() { return m_buffer; }
     void endLine() {
-        if (m_buffer.size() >= kBufferSize) flush();
+        if (m_buffer.size() >= kBufferSize) submit();
     }
     // Writes what is buffered and closes; throws if any of it did not reach the file.
     void close();
@@ -57,14 +65,25 @@ public:
     void abandon() noexcept;
 
 private:
-    void flush();
+    void submit();               // hands m_buffer to the writer; throws on an earlier failure
+    void finish(bool reportErrors);
+    void writerLoop();
+    int writeAll(const std::string& data); // 0 or the errno of the failure
     [[noreturn]] void fail(const char* action, int err);
 
     FileOps* m_ops;
     int m_fd = -1;
     std::string m_path;
-    std::string m_buffer;
-    off_t m_committed = 0; // bytes that reached the file, always whole lines
+    std::string m_buffer; // being filled by the caller
+
+    std::thread m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::string m_inFlight; // being written by the writer
+    bool m_busy = false;
+    bool m_stop = false;
+    int m_error = 0;        // errno of the first failed write
+    off_t m_committed = 0;  // bytes that reached the file, always whole lines
 };
 
 // Writes a whole small file (the header) in one go.

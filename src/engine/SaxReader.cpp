@@ -1,10 +1,12 @@
 #include "SaxReader.h"
 
+#include "ChunkReader.h"
+#include "Handlers.h"
+
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -146,11 +148,15 @@ struct SaxReader::Impl {
         if (im->reader->m_content) im->guarded([&] { im->reader->m_content->endDocument(); });
     }
 
+    // The three hot callbacks are instantiated for the extractors' own
+    // (final) classes too, so that the calls into them are direct and can
+    // be inlined; H = IVBSAXContentHandler serves any other handler.
+    template <class H>
     static void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                                int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                                const xmlChar** attributes) {
         Impl* im = of(ctx);
-        IVBSAXContentHandler* h = im->reader->m_content;
+        H* h = static_cast<H*>(im->reader->m_content);
         if (!h) return;
         im->guarded([&] {
             for (int i = 0; i < nbNamespaces; ++i)
@@ -160,21 +166,28 @@ struct SaxReader::Impl {
         });
     }
 
+    template <class H>
     static void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
         Impl* im = of(ctx);
-        if (im->reader->m_content)
+        H* h = static_cast<H*>(im->reader->m_content);
+        if (h) im->guarded([&] { h->endElement(im->names(uri), im->names(localname), im->names(prefix)); });
+    }
+
+    template <class H> static void onCharacters(void* ctx, const xmlChar* ch, int len) {
+        Impl* im = of(ctx);
+        H* h = static_cast<H*>(im->reader->m_content);
+        if (h)
             im->guarded([&] {
-                im->reader->m_content->endElement(im->names(uri), im->names(localname), im->names(prefix));
+                h->characters(std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
             });
     }
 
-    static void onCharacters(void* ctx, const xmlChar* ch, int len) {
-        Impl* im = of(ctx);
-        if (im->reader->m_content)
-            im->guarded([&] {
-                im->reader->m_content->characters(
-                    std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
-            });
+    template <class H> static void bind(xmlSAXHandler& sax) {
+        sax.startElementNs = &onStartElement<H>;
+        sax.endElementNs = &onEndElement<H>;
+        sax.characters = &onCharacters<H>;
+        sax.ignorableWhitespace = &onCharacters<H>;
+        sax.cdataBlock = &onCharacters<H>;
     }
 
     static void onProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
@@ -249,23 +262,11 @@ void SaxReader::parseURL(const std::string& path) {
     if (S_ISDIR(st.st_mode)) throw SaxError(kErrReadFailed, "Cannot read " + path + ": it is a folder");
     m_totalBytes = static_cast<std::uint64_t>(st.st_size);
 
-    errno = 0;
-    gzFile raw = gzopen(path.c_str(), "rb");
-    if (!raw) throw SaxError(kErrReadFailed, "Cannot open " + path + ": " + osReason(errno ? errno : EIO));
-    std::unique_ptr<gzFile_s, int (*)(gzFile)> file(raw, gzclose_r);
-    gzbuffer(raw, static_cast<unsigned>(std::clamp<std::size_t>(m_chunk, 8192, 1u << 20)));
-
-    std::vector<char> buf(m_chunk);
-    auto readChunk = [&]() -> int {
-        int n = gzread(raw, buf.data(), static_cast<unsigned>(buf.size()));
-        int errnum = Z_OK;
-        const char* what = gzerror(raw, &errnum);
-        if (n < 0 || (errnum != Z_OK && errnum != Z_BUF_ERROR) || (n == 0 && errnum == Z_BUF_ERROR))
-            throw SaxError(kErrReadFailed, "Cannot read " + path + ": " +
-                                               (errnum == Z_ERRNO ? osReason(errno) : std::string(what ? what : "")));
-        long off = gzoffset(raw);
-        if (off >= 0) m_bytesRead = static_cast<std::uint64_t>(off);
-        return n;
+    ChunkReader input(path, m_chunk);
+    auto readChunk = [&]() {
+        std::string_view chunk = input.next();
+        m_bytesRead = input.offset();
+        return chunk;
     };
 
     xmlSAXHandler sax;
@@ -274,11 +275,12 @@ void SaxReader::parseURL(const std::string& path) {
     sax.setDocumentLocator = &Impl::onLocator;
     sax.startDocument = &Impl::onStartDocument;
     sax.endDocument = &Impl::onEndDocument;
-    sax.startElementNs = &Impl::onStartElement;
-    sax.endElementNs = &Impl::onEndElement;
-    sax.characters = &Impl::onCharacters;
-    sax.ignorableWhitespace = &Impl::onCharacters;
-    sax.cdataBlock = &Impl::onCharacters;
+    if (dynamic_cast<clsContent*>(m_content))
+        Impl::bind<clsContent>(sax);
+    else if (dynamic_cast<clsStructure*>(m_content))
+        Impl::bind<clsStructure>(sax);
+    else
+        Impl::bind<IVBSAXContentHandler>(sax);
     sax.processingInstruction = &Impl::onProcessingInstruction;
     sax.comment = nullptr;
     sax.externalSubset = &Impl::onExternalSubset;
@@ -287,12 +289,13 @@ void SaxReader::parseURL(const std::string& path) {
     sax.warning = nullptr;
     sax.fatalError = nullptr;
 
-    int n = readChunk();
+    std::string_view chunk = readChunk();
+    int n = static_cast<int>(chunk.size());
     int head = n < 4 ? n : 4;
 
     Impl im;
     im.reader = this;
-    im.ctxt = xmlCreatePushParserCtxt(&sax, nullptr, buf.data(), head, path.c_str());
+    im.ctxt = xmlCreatePushParserCtxt(&sax, nullptr, chunk.data(), head, path.c_str());
     if (!im.ctxt) throw SaxError(kErrReadFailed, "Out of memory creating the XML parser");
     auto freeCtxt = [](xmlParserCtxtPtr c) {
         if (c->myDoc) xmlFreeDoc(c->myDoc);
@@ -306,10 +309,11 @@ void SaxReader::parseURL(const std::string& path) {
     xmlCtxtUseOptions(im.ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
 
     auto stopped = [&] { return im.pending || im.fatal || !im.refused.empty(); };
-    if (n > head && !stopped()) xmlParseChunk(im.ctxt, buf.data() + head, n - head, 0);
+    if (n > head && !stopped()) xmlParseChunk(im.ctxt, chunk.data() + head, n - head, 0);
     while (n > 0 && !stopped()) {
-        n = readChunk();
-        if (n > 0) xmlParseChunk(im.ctxt, buf.data(), n, 0);
+        chunk = readChunk();
+        n = static_cast<int>(chunk.size());
+        if (n > 0) xmlParseChunk(im.ctxt, chunk.data(), n, 0);
     }
     if (!stopped()) xmlParseChunk(im.ctxt, nullptr, 0, 1);
 

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# Benchmark: tallowby-cli against a bare libxml2 parse of the same dumps.
+#
+#   bench/run.sh [BUILD_DIR [SIZE_MB [WORK_DIR [REPS]]]]
+#
+# Each positional argument may also come from the environment (BUILD_DIR,
+# SIZE_MB, WORK_DIR, REPS); a positional argument wins. Other settings:
+#   SEED=S        generator seed (default 1)
+#   CLI=PATH      converter binary (default BUILD_DIR/tallowby-cli)
+#
+# Generates (or reuses) a content dump of SIZE_MB MiB and a structure dump
+# of SIZE_MB/3 MiB in WORK_DIR, then times every run REPS times with GNU
+# time, in rounds that take each run once, keeping the best wall time and
+# the highest peak RSS. Exit status:
+# 0 when every target is met or the converter is not built yet (its rows
+# are skipped), 1 when a target is missed, 2 on a setup problem.
+set -euo pipefail
+export LC_ALL=C
+
+BUILD_DIR=${1:-${BUILD_DIR:-build}}
+SIZE_MB=${2:-${SIZE_MB:-600}}
+WORK_DIR=${3:-${WORK_DIR:-/tmp/tallowby-bench}}
+REPS=${4:-${REPS:-3}}
+SEED=${SEED:-1}
+CLI=${CLI:-$BUILD_DIR/tallowby-cli}
+
+# Targets: converter time over bare parse time, and peak memory.
+readonly TARGET_PLAIN=1.25
+readonly TARGET_FILTER=1.35
+readonly TARGET_RSS_MB=32
+readonly CONTENT_FIELDS=link_id,category_id,category_path,title,url,description
+
+die() {
+    echo "run.sh: $*" >&2
+    exit 2
+}
+
+for v in SIZE_MB REPS SEED; do
+    if ! [[ ${!v} =~ ^[0-9]+$ ]] || ((10#${!v} == 0)); then
+        die "$v must be a positive integer (got '${!v}')"
+    fi
+done
+
+TIME_BIN=/usr/bin/time
+if [[ ! -x $TIME_BIN ]] || ! "$TIME_BIN" --version 2>&1 | grep -q 'GNU'; then
+    die "GNU time is needed at $TIME_BIN for wall time and peak RSS; install it with: apt-get install time"
+fi
+
+find_tool() {
+    local c
+    for c in "$BUILD_DIR/bench/$1" "$BUILD_DIR/$1"; do
+        if [[ -x $c ]]; then
+            echo "$c"
+            return 0
+        fi
+    done
+    return 1
+}
+GEN=$(find_tool gen_dump) || die "gen_dump not found in $BUILD_DIR/bench; build first: cmake --build $BUILD_DIR"
+BARE=$(find_tool bare_parse) || die "bare_parse not found in $BUILD_DIR/bench; build first: cmake --build $BUILD_DIR"
+HAVE_CLI=1
+if [[ ! -x $CLI ]]; then
+    HAVE_CLI=0
+    echo "NOTE: $CLI not found; converter runs are skipped, only the baseline is measured." >&2
+fi
+
+mkdir -p "$WORK_DIR"
+OUT=$(mktemp -d "$WORK_DIR/out.XXXXXX")
+TFILE=$OUT/time.txt
+LOG=$OUT/log.txt
+PARTIAL=""
+cleanup() {
+    rm -rf "$OUT"
+    if [[ -n $PARTIAL ]]; then rm -f "$PARTIAL"; fi
+}
+trap cleanup EXIT
+
+# ------------------------------------------------------------ inputs
+
+DATA_VERSION=$("$GEN" --version | awk '{print $NF}')
+STRUCT_MB=$((SIZE_MB / 3))
+((STRUCT_MB > 0)) || STRUCT_MB=1
+CONTENT=$WORK_DIR/content-${SIZE_MB}mb-seed${SEED}-v${DATA_VERSION}.rdf
+STRUCTURE=$WORK_DIR/structure-${STRUCT_MB}mb-seed${SEED}-v${DATA_VERSION}.rdf
+
+# The generator writes to a temporary name and the file is renamed only
+# when it is complete, so a file with the final name is always whole.
+make_dump() {
+    local kind=$1 mb=$2 file=$3
+    if [[ -s $file ]]; then
+        echo "reusing $file" >&2
+        return
+    fi
+    PARTIAL=$file.partial.$$
+    "$GEN" --kind "$kind" --size-mb "$mb" --seed "$SEED" -o "$PARTIAL"
+    mv -f "$PARTIAL" "$file"
+    PARTIAL=""
+}
+make_dump content "$SIZE_MB" "$CONTENT"
+make_dump structure "$STRUCT_MB" "$STRUCTURE"
+
+# ------------------------------------------------------------ timing
+
+declare -A SECS PEAK_KB RSS_MB INPUT
+ORDER=()
+
+# The runs, each a command array named CMD_<run>. They are taken in rounds,
+# one run of each per round, so that a slow spell of the machine (a shared
+# VM's speed drifts by 10-30 %) hits the baseline and the converter alike.
+# shellcheck disable=SC2034  # read through the nameref in measure_once
+{
+    CMD_bare_content=("$BARE" "$CONTENT")
+    CMD_cli_content=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.txt"
+        --fields "$CONTENT_FIELDS")
+    CMD_cli_content_filter=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.txt"
+        --fields "$CONTENT_FIELDS" --filter arts)
+    CMD_bare_structure=("$BARE" "$STRUCTURE")
+    CMD_cli_structure=("$CLI" --quiet --type structure --in "$STRUCTURE" --out "$OUT/cats.txt")
+}
+
+add_run() {
+    ORDER+=("$1")
+    INPUT[$1]=$2
+}
+add_run bare_content "$CONTENT"
+if ((HAVE_CLI)); then
+    add_run cli_content "$CONTENT"
+    add_run cli_content_filter "$CONTENT"
+fi
+add_run bare_structure "$STRUCTURE"
+if ((HAVE_CLI)); then add_run cli_structure "$STRUCTURE"; fi
+
+# measure_once NAME ROUND: one timed run; keeps the best wall time and the
+# highest peak RSS. Wall time is taken around GNU time with the shell's
+# microsecond clock (GNU time's %e has only 10 ms resolution).
+measure_once() {
+    local name=$1 round=$2 t0 t1 secs kb
+    local -n cmd="CMD_$name"
+    # Each run is a fresh conversion: the previous run's output is removed
+    # and its dirty pages written back first (untimed), so no run pays for
+    # the kernel dropping or flushing another run's 400 MB.
+    rm -f "$OUT"/*.txt "$OUT"/*.dat
+    sync
+    t0=$EPOCHREALTIME
+    if ! "$TIME_BIN" -f '%e %M' -o "$TFILE" "${cmd[@]}" >"$LOG" 2>&1; then
+        echo "run.sh: $name failed (round $round):" >&2
+        tail -n 20 "$LOG" >&2
+        tail -n 1 "$TFILE" >&2 || true
+        exit 1
+    fi
+    t1=$EPOCHREALTIME
+    secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+    kb=$(tail -n 1 "$TFILE" | awk '{ print $2 }')
+    printf '  round %d/%d  %-20s %7.3f s  %7.1f MB\n' "$round" "$REPS" "$name" "$secs" \
+        "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" >&2
+    if [[ -z ${SECS[$name]:-} ]] || awk -v a="$secs" -v b="${SECS[$name]}" 'BEGIN { exit !(a < b) }'; then
+        SECS[$name]=$secs
+    fi
+    if ((kb > ${PEAK_KB[$name]:-0})); then PEAK_KB[$name]=$kb; fi
+    RSS_MB[$name]=$(awk -v k="${PEAK_KB[$name]}" 'BEGIN { printf "%.1f", k / 1024 }')
+}
+
+echo "content dump:   $CONTENT ($(stat -c %s "$CONTENT") bytes)" >&2
+echo "structure dump: $STRUCTURE ($(stat -c %s "$STRUCTURE") bytes)" >&2
+
+# Both dumps fit in the page cache together; read them once so that no run
+# pays for the disk.
+cat "$CONTENT" "$STRUCTURE" >/dev/null
+
+for ((round = 1; round <= REPS; round++)); do
+    for name in "${ORDER[@]}"; do
+        measure_once "$name" "$round"
+    done
+done
+
+# ------------------------------------------------------------ report
+
+echo
+printf '%-20s %9s %9s %13s\n' run seconds MB/s "peak RSS MB"
+for name in "${ORDER[@]}"; do
+    bytes=$(stat -c %s "${INPUT[$name]}")
+    printf '%-20s %9.3f %9.1f %13.1f\n' "$name" "${SECS[$name]}" \
+        "$(awk -v b="$bytes" -v s="${SECS[$name]}" 'BEGIN { print (s > 0 ? b / 1048576 / s : 0) }')" \
+        "${RSS_MB[$name]}"
+done
+echo "(MB = MiB; seconds = best of $REPS; peak RSS = highest of $REPS)"
+echo
+
+FAILED=0
+# check_ratio CLI_RUN BARE_RUN TARGET
+check_ratio() {
+    local cli=$1 bare=$2 target=$3 ratio verdict
+    if [[ -z ${SECS[$cli]:-} ]]; then
+        printf '%-36s %7s  target <= %s  SKIP (no converter)\n' "$cli / $bare" "-" "$target"
+        return
+    fi
+    ratio=$(awk -v a="${SECS[$cli]}" -v b="${SECS[$bare]}" 'BEGIN { printf "%.3f", a / b }')
+    if awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r <= t) }'; then
+        verdict=PASS
+    else
+        verdict=FAIL
+        FAILED=1
+    fi
+    printf '%-36s %7s  target <= %s  %s\n' "$cli / $bare" "$ratio" "$target" "$verdict"
+}
+check_ratio cli_content bare_content "$TARGET_PLAIN"
+check_ratio cli_content_filter bare_content "$TARGET_FILTER"
+check_ratio cli_structure bare_structure "$TARGET_PLAIN"
+
+for name in cli_content cli_content_filter cli_structure; do
+    if [[ -z ${RSS_MB[$name]:-} ]]; then
+        printf '%-36s %7s  target <  %s MB  SKIP (no converter)\n' "peak RSS $name" "-" "$TARGET_RSS_MB"
+        continue
+    fi
+    if awk -v m="${RSS_MB[$name]}" -v t="$TARGET_RSS_MB" 'BEGIN { exit !(m < t) }'; then
+        verdict=PASS
+    else
+        verdict=FAIL
+        FAILED=1
+    fi
+    printf '%-36s %7s  target <  %s MB  %s\n' "peak RSS $name" "${RSS_MB[$name]}" "$TARGET_RSS_MB" "$verdict"
+done
+
+echo
+if ((FAILED)); then
+    echo "RESULT: FAIL"
+    exit 1
+elif ((HAVE_CLI)); then
+    echo "RESULT: PASS"
+else
+    echo "RESULT: baseline only ($CLI not built)"
+fi
