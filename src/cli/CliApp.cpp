@@ -316,6 +316,7 @@ int runCli(int argc, char** argv) {
         if (o.yes) break;
         if (isatty(STDIN_FILENO)) {
             if (askYes(decision.message)) break;
+            if (g_interrupted) return 130; // Ctrl-C at the question: stopped, nothing written
         } else {
             say(decision.message + "\r\nNo: not asked without a terminal; --yes goes on with " + job.txtIn);
         }
