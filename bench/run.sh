@@ -28,6 +28,7 @@ CLI=${CLI:-$BUILD_DIR/tallowby-cli}
 readonly TARGET_PLAIN=1.25
 readonly TARGET_FILTER=1.35
 readonly TARGET_RSS_MB=32
+readonly TARGET_GUI=1.10 # the desktop program's run against tallowby-cli
 readonly CONTENT_FIELDS=link_id,category_id,category_path,title,url,description
 
 die() {
@@ -58,6 +59,8 @@ find_tool() {
 }
 GEN=$(find_tool gen_dump) || die "gen_dump not found in $BUILD_DIR/bench; build first: cmake --build $BUILD_DIR"
 BARE=$(find_tool bare_parse) || die "bare_parse not found in $BUILD_DIR/bench; build first: cmake --build $BUILD_DIR"
+GUI=""
+if GUI=$(find_tool gui_run); then :; else GUI=""; fi
 HAVE_CLI=1
 if [[ ! -x $CLI ]]; then
     HAVE_CLI=0
@@ -116,6 +119,8 @@ ORDER=()
         --fields "$CONTENT_FIELDS" --filter arts)
     CMD_bare_structure=("$BARE" "$STRUCTURE")
     CMD_cli_structure=("$CLI" --quiet --type structure --in "$STRUCTURE" --out "$OUT/cats.txt")
+    # The job window's run of the same job: events pumped, progress timer on.
+    CMD_gui_content=(env QT_QPA_PLATFORM=offscreen "$GUI" content "$CONTENT" "$OUT/gui.txt" "$CONTENT_FIELDS")
 }
 
 add_run() {
@@ -126,6 +131,7 @@ add_run bare_content "$CONTENT"
 if ((HAVE_CLI)); then
     add_run cli_content "$CONTENT"
     add_run cli_content_filter "$CONTENT"
+    if [[ -n $GUI ]]; then add_run gui_content "$CONTENT"; fi
 fi
 add_run bare_structure "$STRUCTURE"
 if ((HAVE_CLI)); then add_run cli_structure "$STRUCTURE"; fi
@@ -206,6 +212,7 @@ check_ratio() {
 check_ratio cli_content bare_content "$TARGET_PLAIN"
 check_ratio cli_content_filter bare_content "$TARGET_FILTER"
 check_ratio cli_structure bare_structure "$TARGET_PLAIN"
+if [[ -n ${SECS[gui_content]:-} ]]; then check_ratio gui_content cli_content "$TARGET_GUI"; fi
 
 for name in cli_content cli_content_filter cli_structure; do
     if [[ -z ${RSS_MB[$name]:-} ]]; then

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh build -DTALLOWBY_BENCH=OFF
+bash scripts/build.sh build
 mkdir -p out
 cp samples/*.rdf.u8 samples/*.mqp out/
 cd out

@@ -144,7 +144,7 @@ public:
     void CallEnd() override;
 
     // The field table as it stands (empty once closed).
-    const std::vector<clsx>& slots() const { return m_slots; }
+    const std::vector<clsx>& fieldSlots() const { return m_slots; }
 
 protected:
     static bool isBlank(std::string_view s) {
@@ -185,9 +185,9 @@ protected:
     }
     // Moves text into the role's slots (copies for any beyond the first).
     void takeString(Role r, std::string& text) {
-        const std::vector<int>& slots = m_roleSlots[r];
-        for (std::size_t k = 1; k < slots.size(); ++k) m_slots[slots[k]].setString(text);
-        if (!slots.empty()) m_slots[slots[0]].takeString(text);
+        const std::vector<int>& targets = m_roleSlots[r];
+        for (std::size_t k = 1; k < targets.size(); ++k) m_slots[targets[k]].setString(text);
+        if (!targets.empty()) m_slots[targets[0]].takeString(text);
     }
     // Applies the text collected since the last tag to the current element's field.
     void flushText() {

@@ -90,7 +90,7 @@ TEST_P(Extract, StructureRowsCleanedAndInFieldOrder) {
     EXPECT_EQ(h.Cur2, 4);
     EXPECT_EQ(h.cfSplit, 1);
     EXPECT_EQ(link.timerCalls, 1);
-    EXPECT_TRUE(h.slots().empty()) << "the end of the document closes the field table";
+    EXPECT_TRUE(h.fieldSlots().empty()) << "the end of the document closes the field table";
 }
 
 TEST_P(Extract, StructureBeforeFirstTitleNameIsEmptyAndIdZero) {
@@ -301,7 +301,7 @@ TEST_P(Extract, TruncatedDumpKeepsRowsAndReportsFatal) {
     // "[Fatal] message code (line,column)"
     EXPECT_TRUE(std::regex_match(h.errMsg, std::regex(R"(\[Fatal\] .+ -?\d+ \(\d+,\d+\))"))) << h.errMsg;
     EXPECT_EQ(read("out.txt"), "1\tone\r\n2\ttwo\r\n");
-    EXPECT_TRUE(h.slots().empty());
+    EXPECT_TRUE(h.fieldSlots().empty());
 }
 
 TEST_P(Extract, RecordAfterAnErrorReportStopsTheRun) {

@@ -1,0 +1,105 @@
+// gui_run: one extraction through the job window, as the desktop program
+// runs it after a hand-over: the window shown, the event loop pumped from
+// the extraction, the progress timer ticking. Prints the wall time, so the
+// benchmark can set it beside tallowby-cli on the same dump.
+//
+//   gui_run structure|content DUMP OUT [FIELDS]
+//
+// Run it with QT_QPA_PLATFORM=offscreen where there is no display.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+
+#include "frmParse.h"
+
+using namespace tallowby;
+
+namespace {
+
+struct SilentPrompter : Prompter {
+    Answer message(const QString& text, Buttons, Icon, const QString&) override {
+        std::fprintf(stderr, "gui_run: %s\n", qPrintable(text));
+        return Answer::No;
+    }
+};
+struct NoDialogs : FileDialogs {
+    std::optional<FileChoice> open(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<FileChoice> save(const FileDialogRequest&) override { return std::nullopt; }
+};
+struct NoProcess : ProcessControl {
+    bool startSelf(const QString&) override { return false; }
+    void exitNow(int status) override { std::exit(status); }
+};
+struct RealClock : Clock {
+    double seconds() override {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+};
+
+// The main window's part: a status line that is really set, nothing modal.
+struct BenchMain : MainLink {
+    QString status;
+    RememberedFolders remembered;
+    NoDialogs dialogs;
+    RunSummary summary;
+    bool done = false;
+    frmParse* window = nullptr;
+    void SetStatusText(const QString& t) override { status = t; }
+    void SetCommandBarState(bool r, bool l, bool) override {
+        if (!l && window) window->setBusyLook(!r);
+    }
+    void ShutDown() override {}
+    FileDialogs& cdlg() override { return dialogs; }
+    RememberedFolders& folders() override { return remembered; }
+    void WriteRememberedFolders() override {}
+    Placement placement() const override { return {}; }
+    void setPlacement(const Placement&) override {}
+    void showJobWindow() override {}
+    void showSummary(const RunSummary& v) override {
+        summary = v;
+        done = true;
+    }
+    void showProgress(double, double) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: gui_run structure|content DUMP OUT [FIELDS]\n");
+        return 2;
+    }
+    BenchMain main;
+    SilentPrompter prompter;
+    NoProcess process;
+    RealClock clock;
+    frmParse window(main, prompter, process, clock);
+    main.window = &window;
+    window.show();
+    QCoreApplication::processEvents();
+
+    JobSettings job;
+    job.Lst = args[1] == "structure" ? kStructureDump : kContentDump;
+    job.txtIn = args[2].toStdString();
+    job.txtOut = args[3].toStdString();
+    job.Fxc = defaultFields(job.Lst);
+    if (args.size() > 4) {
+        job.Fxc.clear();
+        for (const QString& f : args[4].split(',', Qt::SkipEmptyParts)) job.Fxc.push_back({f.toStdString(), ""});
+    }
+    window.applySettings(job);
+
+    auto t0 = std::chrono::steady_clock::now();
+    window.XPARSING();
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!main.done) return 1;
+    std::printf("rows %.0f seconds %.3f\n", main.summary.SumRecordFound, secs);
+    return 0;
+}

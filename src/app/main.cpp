@@ -1,0 +1,30 @@
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include "QtServices.h"
+#include "frmMain.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tallowby");
+
+    // The argument text: what follows the program's name on its command line.
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    QString argumentText = args.join(' ');
+
+    tallowby::QtPrompter prompter;
+    tallowby::QtFileDialogs dialogs;
+    tallowby::QtProcessControl process;
+    tallowby::SteadyClock clock;
+    tallowby::FileInstanceLock lock;
+    tallowby::frmMain window(prompter, dialogs, process, clock, lock, QCoreApplication::applicationDirPath());
+    prompter.setParent(&window);
+    dialogs.setParent(&window);
+    if (!window.MDIForm_Load(argumentText)) return 0;
+    window.show();
+    // A relaunched copy carries on with its job once the window is up.
+    QTimer::singleShot(0, &window, [&window] { window.continueRelaunch(); });
+    return app.exec();
+}

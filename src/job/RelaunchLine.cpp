@@ -1,0 +1,149 @@
+#include "RelaunchLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "NumberText.h"
+#include "ProjectFile.h"
+
+namespace tallowby {
+
+namespace {
+
+constexpr char kUnitSeparator = '\x1F';
+constexpr std::size_t kItemCount = 18;
+
+// Length of a ">dn" U+001F* ">" run starting at pos (0 when there is none),
+// with the number of U+001F characters in it.
+std::size_t markRunAt(std::string_view s, std::size_t pos, std::size_t& fillers) {
+    if (s.compare(pos, 3, ">dn") != 0) return 0;
+    std::size_t i = pos + 3;
+    while (i < s.size() && s[i] == kUnitSeparator) ++i;
+    if (i >= s.size() || s[i] != '>') return 0;
+    fillers = i - (pos + 3);
+    return i + 1 - pos;
+}
+
+// Rewrites every ">dn" U+001F^k ">" run with k + delta fillers. Writing adds
+// one, so ">dn>" becomes ">dn" U+001F ">" and no item can hold the separator;
+// reading takes one away. Counting the fillers instead of only swapping
+// ">dn>" keeps a field cell ">dn;>" (whose ";" the field list already carries
+// as U+001F) apart from a cell ">dn>". The run's closing ">" is left to start
+// the next run, as in ">dn>dn>".
+std::string shiftMarks(std::string_view s, bool escape) {
+    std::string out;
+    out.reserve(s.size() + 4);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t fillers = 0;
+        std::size_t run = s[i] == '>' ? markRunAt(s, i, fillers) : 0;
+        if (run == 0 || (!escape && fillers == 0)) {
+            out += s[i++];
+            continue;
+        }
+        out += ">dn";
+        out.append(escape ? fillers + 1 : fillers - 1, kUnitSeparator);
+        i += run - 1;
+    }
+    return out;
+}
+
+int toListIndex(double v) {
+    if (!std::isfinite(v)) return 0;
+    v = std::nearbyint(v);
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
+// The grid is rebuilt with (cells / 2) rows rounded half to even: an odd
+// count whose rounded-up half is odd loses its last cell instead of gaining
+// an empty value (1 cell gives no row, 5 give two, but 3 give two).
+FieldList fieldsFromItem(const std::string& text) {
+    FieldList fields = parseFieldListText(text);
+    if (text.empty()) return fields;
+    std::size_t cells = 1;
+    for (char c : text)
+        if (c == ';') ++cells;
+    if (cells % 2 == 1 && fields.size() % 2 == 1) fields.pop_back();
+    return fields;
+}
+
+} // namespace
+
+std::string buildRelaunchLine(const RelaunchData& d) {
+    const std::string items[kItemCount] = {
+        formatNumber(d.listIndex),
+        d.txtIn,
+        d.txtOut,
+        fieldListText(d.fields),
+        d.txtFilter,
+        d.txtSplit,
+        formatNumber(d.left),
+        formatNumber(d.top),
+        formatNumber(d.width),
+        formatNumber(d.height),
+        formatNumber(d.windowState),
+        formatNumber(d.Cur),
+        formatNumber(d.Cur2),
+        formatNumber(d.cfSplit),
+        formatNumber(d.elapsed),
+        d.SumFilter,
+        d.SumSplitFile,
+        d.reason,
+    };
+    std::string line = " ";
+    line += kRelaunchMarker;
+    for (const std::string& item : items) {
+        line += kRelaunchSeparator;
+        line += shiftMarks(item, true);
+    }
+    return line;
+}
+
+RelaunchData parseRelaunchLine(const std::string& line) {
+    const std::string_view separator = kRelaunchSeparator;
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = line.find(separator, start);
+        items.push_back(shiftMarks(std::string_view(line).substr(start, at == std::string::npos ? std::string::npos
+                                                                                                 : at - start),
+                                   false));
+        if (at == std::string::npos) break;
+        start = at + separator.size();
+    }
+    items.resize(std::max(items.size(), kItemCount + 1));
+
+    auto num = [&](std::size_t k) { return parseLeadingNumber(items[k]); };
+    RelaunchData d;
+    d.listIndex = toListIndex(num(1));
+    d.txtIn = items[2];
+    d.txtOut = items[3];
+    d.fields = fieldsFromItem(items[4]);
+    d.txtFilter = items[5];
+    d.txtSplit = items[6];
+    d.left = num(7);
+    d.top = num(8);
+    d.width = num(9);
+    d.height = num(10);
+    d.windowState = num(11);
+    d.Cur = num(12);
+    d.Cur2 = num(13);
+    d.cfSplit = num(14);
+    d.elapsed = num(15);
+    d.SumFilter = items[16];
+    d.SumSplitFile = items[17];
+    d.reason = items[18];
+    return d;
+}
+
+bool isRelaunchLine(const std::string& argumentText) {
+    std::size_t first = argumentText.find_first_not_of(' ');
+    return first != std::string::npos && argumentText.compare(first, std::string_view(kRelaunchMarker).size(),
+                                                              kRelaunchMarker) == 0;
+}
+
+} // namespace tallowby

@@ -1,0 +1,62 @@
+#pragma once
+// What the windows ask of the platform, behind small interfaces so tests can
+// script them: message boxes, the file dialog, starting a process, ending
+// this one, and the clock.
+
+#include <QString>
+#include <optional>
+
+namespace tallowby {
+
+class Prompter {
+public:
+    enum class Buttons { Ok, YesNo };
+    enum class Icon { None, Information, Warning, Critical, Question };
+    enum class Answer { Ok, Yes, No };
+    virtual ~Prompter() = default;
+    // A modal message box; title empty means the application's title "Tallowby".
+    virtual Answer message(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                           const QString& title = QString()) = 0;
+};
+
+// One request to the shared file dialog. The filter uses the
+// "Label (*.a)|*.a|Label 2|*.b" form; flags: 2 asks before replacing an
+// existing file, 4096 requires the file to exist.
+struct FileDialogRequest {
+    QString title;
+    QString fileName;
+    QString initialFolder;
+    QString filter;
+    int flags = 0;
+};
+
+struct FileChoice {
+    QString path;      // the full path
+    QString fileTitle; // the file's name without folder
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // Nothing when the user cancelled.
+    virtual std::optional<FileChoice> open(const FileDialogRequest& request) = 0;
+    virtual std::optional<FileChoice> save(const FileDialogRequest& request) = 0;
+};
+
+class ProcessControl {
+public:
+    virtual ~ProcessControl() = default;
+    // Starts the program's own executable with the argument text, without waiting.
+    virtual bool startSelf(const QString& argumentText) = 0;
+    // Ends this process at once; does not return in the program.
+    [[noreturn]] virtual void exitNow(int status) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds on a steady clock; only differences are used.
+    virtual double seconds() = 0;
+};
+
+} // namespace tallowby

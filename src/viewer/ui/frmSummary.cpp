@@ -1,0 +1,146 @@
+#include "frmSummary.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tallowby {
+
+namespace {
+
+constexpr int kWindowWidth = 560;
+constexpr int kCaptionWidth = 120;
+
+// A one-line label that shortens its text in the middle when it does not fit,
+// so a long path keeps both its drive and its file name in view. text() stays
+// the full value; the tooltip shows it whole.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&painter, area, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
+                              shown, foregroundRole());
+    }
+};
+
+// The product name on a soft gradient across the top of the window.
+class Banner : public QWidget {
+public:
+    explicit Banner(QWidget* parent) : QWidget(parent) { setFixedHeight(56); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fill(rect().topLeft(), rect().topRight());
+        fill.setColorAt(0, QColor(32, 64, 128));
+        fill.setColorAt(1, QColor(120, 160, 215));
+        painter.fillRect(rect(), fill);
+
+        QFont title = font();
+        title.setBold(true);
+        title.setPixelSize(26);
+        painter.setFont(title);
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         QStringLiteral("Tallowby"));
+    }
+};
+
+} // namespace
+
+frmSummary::frmSummary(const RunSummary& values, QWidget* parent)
+    : QDialog(parent), m_output(QString::fromStdString(values.SumOutput)) {
+    setModal(true);
+    setWindowTitle(QStringLiteral("Summary"));
+    QFont verdana = font();
+    verdana.setFamily(QStringLiteral("Verdana"));
+    setFont(verdana);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 10);
+    main->setSpacing(0);
+    main->addWidget(new Banner(this));
+
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(10, 10, 10, 10);
+    rows->setSpacing(0);
+    main->addLayout(rows);
+
+    QFont captionFont = verdana;
+    captionFont.setBold(true);
+    const auto texts = summaryRows(values);
+    for (int i = 0; i < 10; ++i) {
+        // Every row sits on its own frame so the even ones can carry a band
+        // that spans the whole row, caption and value alike.
+        auto* band = new QFrame(this);
+        if (i % 2 == 0) {
+            band->setAutoFillBackground(true);
+            QPalette shade = band->palette();
+            shade.setColor(QPalette::Window, QColor(232, 240, 252));
+            band->setPalette(shade);
+        }
+        auto* line = new QHBoxLayout(band);
+        line->setContentsMargins(8, 4, 8, 4);
+
+        const QString value = QString::fromStdString(texts[std::size_t(i)].second);
+        lbl[i] = new QLabel(QString::fromStdString(texts[std::size_t(i)].first), band);
+        lbl[i]->setFont(captionFont);
+        lbl[i]->setFixedWidth(kCaptionWidth);
+        lblR[i] = new ElidedLabel(value, band);
+        lblR[i]->setToolTip(value);
+        // Ignored: a long value takes the room left over and never widens the window.
+        lblR[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(lbl[i]);
+        line->addWidget(lblR[i], 1);
+        rows->addWidget(band);
+    }
+
+    QPalette status = lblR[9]->palette();
+    status.setColor(QPalette::WindowText,
+                    values.SumStatus == "Canceled" ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    lblR[9]->setPalette(status);
+
+    cmdShow = new QPushButton(QStringLiteral("&View Result"), this);
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    connect(cmdShow, &QPushButton::clicked, this, &frmSummary::cmdShow_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmSummary::cmdClose_Click);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(10, 0, 10, 0);
+    buttons->addStretch();
+    buttons->addWidget(cmdShow);
+    buttons->addWidget(cmdClose);
+    main->addLayout(buttons);
+
+    setFixedSize(kWindowWidth, main->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+}
+
+void frmSummary::cmdClose_Click() {
+    close();
+}
+
+void frmSummary::cmdShow_Click() {
+    // Copied first: the callback may well delete this window.
+    const auto viewResult = onViewResult;
+    const QString output = m_output;
+    accept();
+    if (viewResult) viewResult(output);
+}
+
+} // namespace tallowby

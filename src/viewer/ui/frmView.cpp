@@ -1,0 +1,16 @@
+#include "frmView.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tallowby {
+
+frmView::frmView(QWidget* parent) : QWidget(parent) {
+    setWindowTitle("View");
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel("No file loaded.", this);
+    note->setAlignment(Qt::AlignCenter);
+    layout->addWidget(note);
+}
+
+} // namespace tallowby

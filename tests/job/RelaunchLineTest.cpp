@@ -1,0 +1,240 @@
+// The relaunch line: the exact text one process hands the next, texts that
+// would otherwise shift later items or cells, and short or odd lines.
+
+#include <gtest/gtest.h>
+
+#include "RelaunchLine.h"
+
+namespace {
+// The grid as readable text. (A PrintTo for FieldDef would clash with the
+// printer other test files instantiate for it.)
+std::string rowsText(const tallowby::FieldList& fields) {
+    std::string s = "{";
+    for (const tallowby::FieldDef& f : fields)
+        s += " " + testing::PrintToString(f.name) + "/" + testing::PrintToString(f.defaultValue);
+    return s + " }";
+}
+} // namespace
+
+// Readable failure messages: every item in line order.
+namespace tallowby {
+[[maybe_unused]] static void PrintTo(const RelaunchData& d, std::ostream* os) {
+    *os << '{' << d.listIndex << ", " << testing::PrintToString(d.txtIn) << ", " << testing::PrintToString(d.txtOut)
+        << ", " << rowsText(d.fields) << ", " << testing::PrintToString(d.txtFilter) << ", "
+        << testing::PrintToString(d.txtSplit) << ", " << d.left << ", " << d.top << ", " << d.width << ", "
+        << d.height << ", " << d.windowState << ", " << d.Cur << ", " << d.Cur2 << ", " << d.cfSplit << ", "
+        << d.elapsed << ", " << testing::PrintToString(d.SumFilter) << ", "
+        << testing::PrintToString(d.SumSplitFile) << ", " << testing::PrintToString(d.reason) << '}';
+}
+} // namespace tallowby
+
+using namespace tallowby;
+
+namespace {
+
+const std::string kExampleLine =
+    "/apdumhs >dn> 1 >dn> C:\\rdf\\content.rdf.u8 >dn> C:\\out\\links.txt >dn> link_id;;title; >dn> Top/Arts"
+    " >dn> 5000 >dn> 0 >dn> 0 >dn> 9600 >dn> 7200 >dn> 0 >dn> 120 >dn> 250 >dn> 1 >dn> 41.5 >dn> Top/Arts"
+    " >dn> Yes >dn> stop";
+
+RelaunchData exampleData() {
+    RelaunchData d;
+    d.listIndex = 1;
+    d.txtIn = "C:\\rdf\\content.rdf.u8";
+    d.txtOut = "C:\\out\\links.txt";
+    d.fields = {{"link_id", ""}, {"title", ""}};
+    d.txtFilter = "Top/Arts";
+    d.txtSplit = "5000";
+    d.left = 0;
+    d.top = 0;
+    d.width = 9600;
+    d.height = 7200;
+    d.windowState = 0;
+    d.Cur = 120;
+    d.Cur2 = 250;
+    d.cfSplit = 1;
+    d.elapsed = 41.5;
+    d.SumFilter = "Top/Arts";
+    d.SumSplitFile = "Yes";
+    d.reason = "stop";
+    return d;
+}
+
+TEST(RelaunchLine, ExampleLineReadsAndBuildsExactly) {
+    EXPECT_EQ(parseRelaunchLine(kExampleLine), exampleData());
+    EXPECT_EQ(parseRelaunchLine("   " + kExampleLine), exampleData());
+    EXPECT_EQ(buildRelaunchLine(exampleData()), " " + kExampleLine);
+}
+
+TEST(RelaunchLine, SeparatorInsideAnItemIsCarriedEscaped) {
+    RelaunchData d = exampleData();
+    d.txtIn = "a >dn> b";
+    const std::string line = buildRelaunchLine(d);
+    EXPECT_NE(line.find(" >dn> 1 >dn> a >dn\x1F> b >dn> C:\\out\\links.txt >dn> "), std::string::npos) << line;
+    EXPECT_EQ(parseRelaunchLine(line), d);
+}
+
+struct RoundTripCase {
+    const char* name;
+    RelaunchData data;
+    friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+};
+
+RelaunchData with(void (*change)(RelaunchData&)) {
+    RelaunchData d = exampleData();
+    change(d);
+    return d;
+}
+
+class RelaunchRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RelaunchRoundTrip, ReadsBackWhatWasBuilt) {
+    const RelaunchData& d = GetParam().data;
+    EXPECT_EQ(parseRelaunchLine(buildRelaunchLine(d)), d);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelaunchRoundTrip,
+    testing::Values(
+        RoundTripCase{"BlanksAroundFilterAndSplit",
+                      with([](RelaunchData& d) {
+                          d.txtFilter = "  Top/Arts ";
+                          d.txtSplit = " 5000 ";
+                          d.SumFilter = " Top/Arts ";
+                      })},
+        RoundTripCase{"EmptyItems", with([](RelaunchData& d) {
+                          d.txtIn = d.txtOut = d.txtFilter = d.txtSplit = "";
+                          d.fields.clear();
+                          d.SumFilter = d.SumSplitFile = d.reason = "";
+                      })},
+        RoundTripCase{"EmptyLastItemAndBlankOnlyTexts",
+                      with([](RelaunchData& d) {
+                          d.txtOut = " ";
+                          d.txtSplit = "  ";
+                          d.reason = "";
+                      })},
+        RoundTripCase{"FieldCellsWithSemicolonsAndSeparators",
+                      with([](RelaunchData& d) {
+                          d.fields = {{"{a;b}", "x;y;"},
+                                      {"{s}", " >dn> "},
+                                      {">dn>", ";"},
+                                      {"{t}", ">dn;>"},
+                                      {"{u}", ">dn>dn>"},
+                                      {"", ""}};
+                      })},
+        RoundTripCase{"OneEmptyField", with([](RelaunchData& d) { d.fields = {{"", ""}}; })},
+        RoundTripCase{"PathsHoldingTheSeparator",
+                      with([](RelaunchData& d) {
+                          d.txtIn = "/data/a >dn> b/content.rdf.u8";
+                          d.txtOut = "/out/x >dn";
+                          d.txtFilter = "> Top";
+                          d.SumSplitFile = ">dn> >dn> >dn>";
+                          d.reason = " >dn> ";
+                      })},
+        RoundTripCase{"NonLatinText",
+                      with([](RelaunchData& d) {
+                          d.txtIn = "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5/content.rdf.u8";
+                          d.txtFilter = "Top/World/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+                          d.fields = {{"{\xC3\xA9t\xC3\xA9}", "\xE2\x82\xAC"}};
+                      })},
+        RoundTripCase{"NegativeListIndex", with([](RelaunchData& d) { d.listIndex = -1; })},
+        RoundTripCase{"ListIndexZeroAndOtherReasons",
+                      with([](RelaunchData& d) {
+                          d.listIndex = 0;
+                          d.reason = "ISSTRUCTURE";
+                      })},
+        RoundTripCase{"FractionalElapsed", with([](RelaunchData& d) { d.elapsed = 0.25; })},
+        RoundTripCase{"BigCountersAndPlacement",
+                      with([](RelaunchData& d) {
+                          d.Cur = 123456789012;
+                          d.Cur2 = 987654321098;
+                          d.cfSplit = 1234;
+                          d.left = -120;
+                          d.top = 15.5;
+                          d.windowState = 2;
+                      })}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+TEST(RelaunchLine, NumbersAreWrittenInPlainDecimal) {
+    RelaunchData d = exampleData();
+    d.listIndex = -1;
+    d.Cur = 123456789012;
+    d.elapsed = 0.25;
+    const std::string line = buildRelaunchLine(d);
+    EXPECT_EQ(line.rfind(" /apdumhs >dn> -1 >dn> ", 0), 0u) << line;
+    EXPECT_NE(line.find(" >dn> 123456789012 >dn> 250 >dn> 1 >dn> 0.25 >dn> "), std::string::npos) << line;
+}
+
+TEST(RelaunchLine, NumbersAreReadByTheirLeadingNumber) {
+    const RelaunchData d = parseRelaunchLine("/apdumhs >dn>  1  >dn> in >dn> out >dn>  >dn>  >dn>  >dn> 12abc"
+                                             " >dn> x >dn> 1 000 >dn>  >dn> 2.5e1 >dn> -3 >dn> ");
+    EXPECT_EQ(d.listIndex, 1);
+    EXPECT_EQ(d.left, 12);
+    EXPECT_EQ(d.top, 0);
+    EXPECT_EQ(d.width, 1000);
+    EXPECT_EQ(d.height, 0);
+    EXPECT_EQ(d.windowState, 25);
+    EXPECT_EQ(d.Cur, -3);
+    EXPECT_EQ(d.Cur2, 0);
+}
+
+TEST(RelaunchLine, MissingItemsReadAsEmptyOrZero) {
+    RelaunchData expected;
+    expected.listIndex = 0;
+    EXPECT_EQ(parseRelaunchLine("/apdumhs"), expected);
+    EXPECT_EQ(parseRelaunchLine(" /apdumhs"), expected);
+
+    expected.listIndex = 1;
+    expected.txtIn = "/in/content.rdf.u8";
+    expected.txtOut = "/out/";
+    EXPECT_EQ(parseRelaunchLine(" /apdumhs >dn> 1 >dn> /in/content.rdf.u8 >dn> /out/"), expected);
+}
+
+struct CellsCase {
+    const char* name;
+    const char* item;
+    FieldList rows;
+    friend void PrintTo(const CellsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RelaunchFieldCells : public testing::TestWithParam<CellsCase> {};
+
+// Rows are cells / 2 rounded half to even, which an odd count hits from
+// either side.
+TEST_P(RelaunchFieldCells, PairIntoRows) {
+    const std::string line = "/apdumhs >dn> 1 >dn> in >dn> out >dn> " + std::string(GetParam().item) + " >dn> filter";
+    const RelaunchData d = parseRelaunchLine(line);
+    EXPECT_EQ(rowsText(d.fields), rowsText(GetParam().rows));
+    EXPECT_EQ(d.txtFilter, "filter");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelaunchFieldCells,
+    testing::Values(CellsCase{"None", "", {}}, CellsCase{"OneCellGivesNoRow", "a", {}},
+                    CellsCase{"TwoCells", "a;b", {{"a", "b"}}},
+                    CellsCase{"ThreeCellsRoundUp", "a;b;c", {{"a", "b"}, {"c", ""}}},
+                    CellsCase{"FiveCellsRoundDown", "a;b;c;d;e", {{"a", "b"}, {"c", "d"}}},
+                    CellsCase{"SevenCellsRoundUp", "a;b;c;d;e;f;g", {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", ""}}},
+                    CellsCase{"EmptyCellsCount", ";;;;", {{"", ""}, {"", ""}}},
+                    CellsCase{"EscapedSemicolonStaysInItsCell", "a\x1F" "b;c\x1F", {{"a;b", "c;"}}}),
+    [](const testing::TestParamInfo<CellsCase>& info) { return std::string(info.param.name); });
+
+struct MarkerCase {
+    const char* text;
+    bool isRelaunch;
+};
+
+class RelaunchMarker : public testing::TestWithParam<MarkerCase> {};
+
+TEST_P(RelaunchMarker, Recognised) {
+    EXPECT_EQ(isRelaunchLine(GetParam().text), GetParam().isRelaunch) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RelaunchMarker,
+                         testing::Values(MarkerCase{"/apdumhs", true}, MarkerCase{"  /apdumhs >dn> 1", true},
+                                         MarkerCase{"/apdumhsx", true}, MarkerCase{"/APDUMHS", false},
+                                         MarkerCase{"x/apdumhs", false}, MarkerCase{"/apdumh", false},
+                                         MarkerCase{"   ", false}, MarkerCase{"", false},
+                                         MarkerCase{"/data/content.rdf.u8", false}));
+
+} // namespace
