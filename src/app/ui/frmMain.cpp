@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWindow>
@@ -58,10 +59,13 @@ frmMain::frmMain(Prompter& prompter, FileDialogs& dialogs, ProcessControl& proce
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     QWidget* strip = Xab->createChildBandStrip("tbar", central);
-    strip->setFixedWidth(150);
-    row->addWidget(strip, 0, Qt::AlignTop);
+    strip->setFixedWidth(strip->sizeHint().width());
+    row->addWidget(strip);
     m_mdi = new QMdiArea(central);
     m_mdi->setBackground(QBrush(QColor(128, 128, 128)));
+    // At the designed window size the job window may not fit whole: scroll.
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     row->addWidget(m_mdi, 1);
     setCentralWidget(central);
 
@@ -93,7 +97,7 @@ frmMain::frmMain(Prompter& prompter, FileDialogs& dialogs, ProcessControl& proce
         sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         sub->move(0, 0);
     }
-    m_subParse->resize(parse->sizeHint().expandedTo(QSize(600, 560)));
+    m_subParse->resize(m_subParse->sizeHint());
     m_subView->resize(640, 480);
     m_subIntro->resize(640, 480);
 }
@@ -204,6 +208,17 @@ void frmMain::ShutDown() {
     parse->close();
     viewer->close();
     m_process.exitNow(0);
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_fitted) return;
+    m_fitted = true;
+    // The job window's designed size, as far as the window's first size
+    // leaves room for it: the field grid gives way first.
+    QSize room = m_mdi->viewport()->size();
+    QSize want = m_subParse->sizeHint();
+    if (room.isValid() && !room.isEmpty()) m_subParse->resize(want.boundedTo(room).expandedTo(m_subParse->minimumSizeHint()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

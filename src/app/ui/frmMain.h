@@ -71,6 +71,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // Shows a modal dialog; tests replace it.
     virtual int execModal(QDialog& dialog);
 
@@ -97,6 +98,7 @@ private:
     QMdiSubWindow* m_subParse = nullptr;
     QMdiSubWindow* m_subView = nullptr;
     QMdiSubWindow* m_subIntro = nullptr;
+    bool m_fitted = false;
 };
 
 } // namespace tallowby

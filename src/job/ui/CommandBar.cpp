@@ -241,6 +241,8 @@ QWidget* CommandBar::createChildBandStrip(const QString& bandKey, QWidget* paren
     auto* tabs = new QTabBar(strip);
     tabs->setObjectName(bandKey + QLatin1String("Tabs"));
     tabs->setExpanding(false);
+    tabs->setUsesScrollButtons(false);
+    tabs->setDrawBase(false);
     auto* pages = new QStackedWidget(strip);
     pages->setObjectName(bandKey + QLatin1String("Pages"));
     const int small = strip->style()->pixelMetric(QStyle::PM_SmallIconSize);
@@ -251,6 +253,9 @@ QWidget* CommandBar::createChildBandStrip(const QString& bandKey, QWidget* paren
         toolBar->setMovable(false);
         toolBar->setFloatable(false);
         toolBar->setIconSize(QSize(small, small));
+        // The strip stands beside the child windows: its tools run down it.
+        toolBar->setOrientation(Qt::Vertical);
+        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
         fillToolBar(toolBar, child);
         pages->addWidget(toolBar);
         trackWidget(child, toolBar);

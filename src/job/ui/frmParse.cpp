@@ -57,12 +57,14 @@ frmParse::frmParse(MainLink& main, Prompter& prompter, ProcessControl& process, 
     txtIn = new QLineEdit(fmParse);
     cmd[0] = new QPushButton("...", fmParse);
     cmd[0]->setToolTip("Choose the dump to read");
+    cmd[0]->setFixedWidth(32);
     lbl[1]->setBuddy(txtIn);
 
     lbl[2] = new QLabel("&Output file", fmParse);
     txtOut = new QLineEdit(fmParse);
     cmd[1] = new QPushButton("...", fmParse);
     cmd[1]->setToolTip("Choose the output file");
+    cmd[1]->setFixedWidth(32);
     lbl[2]->setBuddy(txtOut);
 
     lbl[4] = new QLabel(fmParse);
@@ -87,7 +89,7 @@ frmParse::frmParse(MainLink& main, Prompter& prompter, ProcessControl& process, 
     Fxc->setSelectionBehavior(QAbstractItemView::SelectRows);
     Fxc->setSelectionMode(QAbstractItemView::SingleSelection);
     Fxc->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Fxc->setMinimumHeight(150);
+    Fxc->setMinimumHeight(90);
 
     cmdParse = new QPushButton("&PARSE", fmParse);
 
@@ -103,10 +105,10 @@ frmParse::frmParse(MainLink& main, Prompter& prompter, ProcessControl& process, 
     grid->addWidget(txtFilter, 3, 1, 1, 2);
     grid->addWidget(lbl[3], 4, 0);
     grid->addWidget(txtSplit, 4, 1, 1, 2);
-    grid->addWidget(lbl[5], 5, 0);
-    grid->addWidget(fieldTools, 5, 1, 1, 2);
-    grid->addWidget(Fxc, 6, 0, 1, 3);
-    grid->addWidget(cmdParse, 7, 0, 1, 3, Qt::AlignRight);
+    grid->addWidget(lbl[5], 5, 0, 1, 3);
+    grid->addWidget(fieldTools, 6, 0, 1, 3);
+    grid->addWidget(Fxc, 7, 0, 1, 3);
+    grid->addWidget(cmdParse, 8, 0, 1, 3, Qt::AlignRight);
 
     fmStop = new QFrame(this);
     auto* stopLayout = new QHBoxLayout(fmStop);
@@ -145,7 +147,8 @@ frmParse::frmParse(MainLink& main, Prompter& prompter, ProcessControl& process, 
     Lst->setCurrentRow(kContentDump);
     Lst_Click();
     fxc_SelChange();
-    resize(560, 520);
+    grid->setVerticalSpacing(4);
+    outer->setContentsMargins(4, 4, 4, 4);
 }
 
 frmParse::~frmParse() = default;
