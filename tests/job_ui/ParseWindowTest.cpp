@@ -3,7 +3,9 @@
 // and its hand-over, the restored job for every reason, a whole run, the
 // error path and STOP.
 
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -36,9 +38,10 @@ struct FakePrompter : Prompter {
 
 struct FakeProcess : ProcessControl {
     QStringList started;
+    bool canStart = true;
     bool startSelf(const QString& text) override {
         started << text;
-        return true;
+        return canStart;
     }
     void exitNow(int) override {}
 };
@@ -407,6 +410,49 @@ private slots:
         std::string data = readAll(out("o.txt"));
         QCOMPARE(lines(data), static_cast<int>(d.Cur));
         QVERIFY(data.size() >= 2 && data.substr(data.size() - 2) == "\r\n");
+    }
+
+    // No new process could be started: rather than end and lose the job,
+    // this process carries on with it as the new one would have.
+    void handOverThatCannotStartCarriesOnHere() {
+        process.canStart = false;
+        fillValidJob(1, kSamples + "content.rdf.u8");
+        w->cmdParse_Click();
+        QCOMPARE(process.started.size(), 1);
+        QCOMPARE(main.shutdowns, 0);
+        QCOMPARE(main.summaries.size(), 1);
+        QCOMPARE(main.summaries.first().SumStatus, std::string("Done"));
+        QCOMPARE(lines(readAll(out("o.txt"))), 300);
+        QVERIFY(w->fmParse->isEnabled());
+
+        prompter.answers.push_back(Prompter::Answer::Yes);
+        QTimer::singleShot(0, w.get(), [this] { w->cmdStop_Click(); });
+        w->XPARSING();
+        QCOMPARE(main.summaries.size(), 2);
+        QCOMPARE(main.summaries.last().SumStatus, std::string("Canceled"));
+        QCOMPARE(main.summaries.last().SumRecordFound, static_cast<double>(lines(readAll(out("o.txt")))));
+        QVERIFY(w->fmParse->isEnabled());
+    }
+
+    void enterMovesTheFocusOn() {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->txtIn->setFocus();
+        QTest::keyClick(w->txtIn, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtOut));
+        QTest::keyClick(w->txtOut, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Lst));
+    }
+
+    void droppedDumpFillsTheInput() {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile("/data/dumps/content.rdf.u8.gz")});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &drop);
+        QCOMPARE(w->txtIn->text(), QString("/data/dumps/content.rdf.u8.gz"));
     }
 
     void browseRemembersTheFolder() {

@@ -239,7 +239,8 @@ void frmParse::cmdParse_Click() {
     try {
         Reader->parseURL(job.txtIn);
     } catch (const ParseStopped&) {
-        return; // handed over: this process is ending
+        continueHere(); // handed over: this process is ending, unless no new one started
+        return;
     } catch (const SaxError& e) {
         errorPath(e.Number(), e.Description(), false);
         return;
@@ -283,9 +284,28 @@ void frmParse::handOver(const std::string& reason) {
     // Every row written so far reaches the file before the process goes.
     if (Handler) Handler->CallEnd();
     std::string argumentText = RelaunchLine.substr(RelaunchLine.find_first_not_of(' '));
-    m_process.startSelf(q(argumentText));
     m_handedOver = true;
+    if (!m_process.startSelf(q(argumentText))) {
+        // Ending now would lose the job: this process carries on with it
+        // instead, as the new one would have, once the parse has unwound.
+        m_continueHere = argumentText;
+        return;
+    }
     m_main.ShutDown();
+}
+
+bool frmParse::continueHere() {
+    if (m_continueHere.empty()) return false;
+    std::string line = std::move(m_continueHere);
+    m_continueHere.clear();
+    m_handedOver = false;
+    tmr->stop();
+    release();
+    m_main.SetCommandBarState(true, false, false);
+    m_main.SetStatusText("");
+    m_main.showProgress(-1, -1);
+    SecondLoad(q(line));
+    return true;
 }
 
 void frmParse::Canceling(std::string& xreason) {
@@ -369,7 +389,8 @@ void frmParse::XPARSING() {
     try {
         Reader->parseURL(job.txtIn);
     } catch (const ParseStopped&) {
-        return; // handed over (STOP): this process is ending
+        continueHere(); // handed over (STOP): this process is ending, unless no new one started
+        return;
     } catch (const SaxError& e) {
         errorPath(e.Number(), e.Description(), true);
         return;

@@ -117,6 +117,9 @@ protected:
 
 private:
     void handOver(const std::string& reason);
+    // After a parse has ended by a hand-over that could not start a new
+    // process: carries on with the job here. True when it did.
+    bool continueHere();
     void errorPath(std::int32_t number, const std::string& description, bool extraction);
     void release();
     void moveRow(int delta);
@@ -128,6 +131,7 @@ private:
     ProcessControl& m_process;
     Clock& m_clock;
     bool m_handedOver = false;
+    std::string m_continueHere; // the relaunch line no new process took
     unsigned m_pumpCount = 0;
     double m_lastPump = 0;
 };
