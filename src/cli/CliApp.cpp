@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -269,10 +268,7 @@ int runCli(int argc, char** argv) {
         return 2;
     }
 
-    // An existing first output file is made writable so it can be replaced.
-    struct stat st{};
-    if (::stat(job.txtOut.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
-        ::chmod(job.txtOut.c_str(), st.st_mode | S_IWUSR);
+    makeOutputWritable(job.txtOut);
 
     CliLink link;
     link.progress = !o.quiet && isatty(STDERR_FILENO);

@@ -32,6 +32,12 @@ bool fileExists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+void makeOutputWritable(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        ::chmod(path.c_str(), st.st_mode | S_IWUSR);
+}
+
 std::optional<ValidationFailure> validateJob(JobSettings& job,
                                              const std::function<bool(const std::string&)>& exists) {
     if (job.txtIn.empty()) return ValidationFailure{1, msg::kNoInput};

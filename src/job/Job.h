@@ -37,6 +37,10 @@ std::string trimBlanks(std::string_view text);
 // A file, not a folder, exists at the path.
 bool fileExists(const std::string& path);
 
+// Before a run: an existing first output file is made writable so that it
+// can be replaced (failures are left to the run to report).
+void makeOutputWritable(const std::string& path);
+
 namespace msg {
 inline constexpr const char* kNoInput = "Please select file name to parse";
 inline constexpr const char* kInputMissing = "RDF file not found";

@@ -20,7 +20,6 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <sys/stat.h>
 
 #include "CommandBar.h"
 #include "NumberText.h"
@@ -215,10 +214,7 @@ void frmParse::cmdParse_Click() {
         return;
     }
 
-    // An existing first output file is made writable so it can be replaced.
-    struct stat st{};
-    if (::stat(job.txtOut.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
-        ::chmod(job.txtOut.c_str(), st.st_mode | S_IWUSR);
+    makeOutputWritable(job.txtOut);
 
     StartTime = m_clock.seconds();
     m_main.SetCommandBarState(false, false, false);
