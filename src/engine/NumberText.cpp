@@ -85,6 +85,14 @@ double parseLeadingNumber(std::string_view text) {
 }
 
 std::optional<double> parseDecimal(std::string_view text) {
+    // The usual case, a category id: plain digits, converted directly.
+    std::size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (text.size() > i && text.size() - i <= 15) {
+        std::int64_t whole = 0;
+        std::size_t k = i;
+        while (k < text.size() && isDigit(text[k])) whole = whole * 10 + (text[k++] - '0');
+        if (k == text.size()) return static_cast<double>(text[0] == '-' ? -whole : whole);
+    }
     std::string number;
     std::size_t used = scanNumber(text, number, false);
     if (used == 0 || used != text.size()) return std::nullopt;
