@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "frmParse.h"
+#include "JobWindow.h"
 
 using namespace tallowby;
 
@@ -42,21 +42,21 @@ struct RealClock : Clock {
 };
 
 // The main window's part: a status line that is really set, nothing modal.
-struct BenchMain : MainLink {
+struct BenchMain : JobWindowHost {
     QString status;
     RememberedFolders remembered;
     NoDialogs dialogs;
     RunSummary summary;
     bool done = false;
-    frmParse* window = nullptr;
-    void SetStatusText(const QString& t) override { status = t; }
-    void SetCommandBarState(bool r, bool l, bool) override {
+    JobWindow* window = nullptr;
+    void setStatusText(const QString& t) override { status = t; }
+    void setCommandState(bool r, bool l, bool) override {
         if (!l && window) window->setBusyLook(!r);
     }
-    void ShutDown() override {}
-    FileDialogs& cdlg() override { return dialogs; }
+    void quit() override {}
+    FileDialogs& fileDialogs() override { return dialogs; }
     RememberedFolders& folders() override { return remembered; }
-    void WriteRememberedFolders() override {}
+    void saveFolders() override {}
     Placement placement() const override { return {}; }
     void setPlacement(const Placement&) override {}
     void showJobWindow() override {}
@@ -80,26 +80,26 @@ int main(int argc, char** argv) {
     SilentPrompter prompter;
     NoProcess process;
     RealClock clock;
-    frmParse window(main, prompter, process, clock);
+    JobWindow window(main, prompter, process, clock);
     main.window = &window;
     window.show();
     QCoreApplication::processEvents();
 
     JobSettings job;
-    job.Lst = args[1] == "structure" ? kStructureDump : kContentDump;
-    job.txtIn = args[2].toStdString();
-    job.txtOut = args[3].toStdString();
-    job.Fxc = defaultFields(job.Lst);
+    job.dumpKind = args[1] == "structure" ? kStructureDump : kContentDump;
+    job.dumpPath = args[2].toStdString();
+    job.outputPath = args[3].toStdString();
+    job.fields = defaultFields(job.dumpKind);
     if (args.size() > 4) {
-        job.Fxc.clear();
-        for (const QString& f : args[4].split(',', Qt::SkipEmptyParts)) job.Fxc.push_back({f.toStdString(), ""});
+        job.fields.clear();
+        for (const QString& f : args[4].split(',', Qt::SkipEmptyParts)) job.fields.push_back({f.toStdString(), ""});
     }
     window.applySettings(job);
 
     auto t0 = std::chrono::steady_clock::now();
-    window.XPARSING();
+    window.runExtraction();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!main.done) return 1;
-    std::printf("rows %.0f seconds %.3f\n", main.summary.SumRecordFound, secs);
+    std::printf("rows %llu seconds %.3f\n", static_cast<unsigned long long>(main.summary.recordsFound), secs);
     return 0;
 }

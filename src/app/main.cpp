@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "QtServices.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
     tallowby::QtProcessControl process;
     tallowby::SteadyClock clock;
     tallowby::FileInstanceLock lock;
-    tallowby::frmMain window(prompter, dialogs, process, clock, lock, QCoreApplication::applicationDirPath());
+    tallowby::MainWindow window(prompter, dialogs, process, clock, lock, QCoreApplication::applicationDirPath());
     prompter.setParent(&window);
     dialogs.setParent(&window);
-    if (!window.MDIForm_Load(argumentText)) return 0;
+    if (!window.start(argumentText)) return 0;
     window.show();
     // A relaunched copy carries on with its job once the window is up.
-    QTimer::singleShot(0, &window, [&window] { window.continueRelaunch(); });
+    QTimer::singleShot(0, &window, [&window] { window.resumeRelaunchedJob(); });
     return app.exec();
 }

@@ -8,9 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "Handlers.h"
 #include "Job.h"
-#include "NumberText.h"
+#include "KindProbe.h"
 #include "ProjectFile.h"
 #include "SaxReader.h"
 
@@ -144,7 +143,7 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
             std::cerr << "tallowby-cli: give either a project file or --type/--in/--out, not both\n";
             return 2;
         }
-        auto job = LoadProjectFile(project);
+        auto job = readProjectFile(project);
         if (!job) {
             std::cerr << kUnknownFormat << " " << project << "\n";
             return 2;
@@ -156,36 +155,36 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
         std::cerr << kUsage;
         return 2;
     }
-    if (type == "structure") o.job.Lst = kStructureDump;
-    else if (type == "content") o.job.Lst = kContentDump;
+    if (type == "structure") o.job.dumpKind = kStructureDump;
+    else if (type == "content") o.job.dumpKind = kContentDump;
     else {
         std::cerr << "tallowby-cli: --type must be structure or content, not " << type << "\n";
         return 2;
     }
-    o.job.txtIn = in;
-    o.job.txtOut = out;
-    o.job.txtFilter = filter;
-    o.job.txtSplit = split;
-    o.job.Fxc = haveFields ? parseFieldsOption(fields) : defaultFields(o.job.Lst);
+    o.job.dumpPath = in;
+    o.job.outputPath = out;
+    o.job.filter = filter;
+    o.job.splitText = split;
+    o.job.fields = haveFields ? parseFieldsOption(fields) : defaultFields(o.job.dumpKind);
     return std::nullopt;
 }
 
-// The CLI's stand-in for the job window: progress on a terminal, Ctrl-C as
+// The command line's stand-in for the job window: progress on a terminal, Ctrl-C as
 // STOP, and the probe's verdict ending the kind check.
-class CliLink final : public JobLink {
+class CliCallbacks final : public JobCallbacks {
 public:
     bool progress = false;
     const SaxReader* reader = nullptr;
-    const HandlerBase* handler = nullptr;
+    const DumpHandler* handler = nullptr;
     double startTime = 0;
     std::string verdict;
 
-    void tmr_Timer() override {
+    void refreshProgress() override {
         if (!progress || !handler) return;
         double now = monotonicSeconds();
         double elapsed = now - startTime;
-        std::string line = "\rcurrent record:" + formatNumber(handler->Cur2) + " found:" +
-                           formatNumber(handler->Cur) + " records";
+        std::string line = "\rcurrent record:" + std::to_string(handler->recordsTotal()) + " found:" +
+                           std::to_string(handler->recordsFound()) + " records";
         if (reader && reader->totalBytes() > 0) {
             double done = static_cast<double>(reader->bytesRead());
             double total = static_cast<double>(reader->totalBytes());
@@ -212,12 +211,12 @@ public:
         double now = coarseSeconds();
         if (now - m_lastRefresh >= 0.25) {
             m_lastRefresh = now;
-            tmr_Timer();
+            refreshProgress();
         }
     }
 
-    void Canceling(std::string& xreason) override {
-        verdict = xreason;
+    void onVerdict(const std::string& reason) override {
+        verdict = reason;
         throw ParseStopped{};
     }
 
@@ -262,51 +261,50 @@ int runCli(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
 
     // The checks run in the job window's order, each with its message.
-    const std::string givenOut = job.txtOut;
+    const std::string givenOut = job.outputPath;
     if (auto bad = validateJob(job)) {
-        say(withFile(bad->message, bad->check == 2 ? job.txtIn : bad->check == 6 ? givenOut : ""));
+        say(withFile(bad->message, bad->check == 2 ? job.dumpPath : bad->check == 6 ? givenOut : ""));
         return 2;
     }
 
-    makeOutputWritable(job.txtOut);
+    makeOutputWritable(job.outputPath);
 
-    CliLink link;
-    link.progress = !o.quiet && isatty(STDERR_FILENO);
+    CliCallbacks callbacks;
+    callbacks.progress = !o.quiet && isatty(STDERR_FILENO);
     SaxReader reader;
-    reader.putProperty("charset", "Windows-1250");
 
     // Kind check: the probe ends the parse with its verdict.
     {
         double start = monotonicSeconds();
-        clsChk chk;
-        chk.setJobLink(&link);
-        reader.putref_contentHandler(&chk);
-        reader.putref_errorHandler(&chk);
+        KindProbe probe;
+        probe.setCallbacks(&callbacks);
+        reader.setContentHandler(&probe);
+        reader.setErrorHandler(&probe);
         try {
-            reader.parseURL(job.txtIn);
+            reader.parseFile(job.dumpPath);
         } catch (const ParseStopped&) {
         } catch (const SaxError& e) {
-            say(errorPathMessage(&chk, e.Number(), e.Description(), monotonicSeconds() - start));
-            say("(while checking the kind of " + job.txtIn + ")");
+            say(runErrorMessage(&probe, e.number(), e.description(), monotonicSeconds() - start));
+            say("(while checking the kind of " + job.dumpPath + ")");
             return 3;
         } catch (const std::exception& e) {
-            say(errorPathMessage(&chk, 0, e.what(), monotonicSeconds() - start));
-            say("(while checking the kind of " + job.txtIn + ")");
+            say(runErrorMessage(&probe, 0, e.what(), monotonicSeconds() - start));
+            say("(while checking the kind of " + job.dumpPath + ")");
             return 3;
         }
     }
-    if (link.verdict.empty()) {
-        say("No verdict: " + job.txtIn +
+    if (callbacks.verdict.empty()) {
+        say("No verdict: " + job.dumpPath +
             " ended within its first 1000 start tags without a narrow or ExternalPage element; nothing was "
             "written");
         return 2;
     }
-    VerdictDecision decision = decideVerdict(job.Lst, link.verdict);
+    VerdictDecision decision = decideVerdict(job.dumpKind, callbacks.verdict);
     switch (decision.action) {
     case VerdictAction::Run: break;
     case VerdictAction::WrongKind:
         say(decision.message);
-        say("(" + job.txtIn + ")");
+        say("(" + job.dumpPath + ")");
         return 2;
     case VerdictAction::AskUnknown:
         if (o.yes) break;
@@ -314,7 +312,7 @@ int runCli(int argc, char** argv) {
             if (askYes(decision.message)) break;
             if (g_interrupted) return 130; // Ctrl-C at the question: stopped, nothing written
         } else {
-            say(decision.message + "\r\nNo: not asked without a terminal; --yes goes on with " + job.txtIn);
+            say(decision.message + "\r\nNo: not asked without a terminal; --yes goes on with " + job.dumpPath);
         }
         return 2;
     case VerdictAction::Nothing: return 2;
@@ -322,45 +320,45 @@ int runCli(int argc, char** argv) {
 
     // The extraction run.
     RunSummary summary;
-    std::unique_ptr<ExtractorBase> handler = makeExtractor(job, summary);
+    std::unique_ptr<Extractor> handler = makeExtractor(job, summary);
     double start = monotonicSeconds();
-    link.startTime = start;
-    link.reader = &reader;
-    link.handler = handler.get();
-    handler->setJobLink(&link);
-    reader.putref_contentHandler(handler.get());
-    reader.putref_errorHandler(handler.get());
+    callbacks.startTime = start;
+    callbacks.reader = &reader;
+    callbacks.handler = handler.get();
+    handler->setCallbacks(&callbacks);
+    reader.setContentHandler(handler.get());
+    reader.setErrorHandler(handler.get());
     auto fillCounters = [&] {
-        summary.SumCreatedFile = handler->cfSplit;
-        summary.SumTotalRecord = handler->Cur2;
-        summary.SumRecordFound = handler->Cur;
-        summary.SumTotalTime = monotonicSeconds() - start;
+        summary.filesCreated = handler->filesCreated();
+        summary.recordsTotal = handler->recordsTotal();
+        summary.recordsFound = handler->recordsFound();
+        summary.totalSeconds = monotonicSeconds() - start;
     };
     try {
-        reader.parseURL(job.txtIn);
+        reader.parseFile(job.dumpPath);
     } catch (const CancelRequested&) {
-        handler->CallEnd();
+        handler->finish();
         fillCounters();
-        link.tmr_Timer();
-        link.endProgress();
-        summary.SumStatus = "Canceled";
+        callbacks.refreshProgress();
+        callbacks.endProgress();
+        summary.status = "Canceled";
         printSummary(summary);
         return 130;
     } catch (const SaxError& e) {
-        link.endProgress();
-        say(errorPathMessage(handler.get(), e.Number(), e.Description(), monotonicSeconds() - start));
-        say("(while reading " + job.txtIn + ")");
+        callbacks.endProgress();
+        say(runErrorMessage(handler.get(), e.number(), e.description(), monotonicSeconds() - start));
+        say("(while reading " + job.dumpPath + ")");
         return 3;
     } catch (const std::exception& e) {
-        link.endProgress();
-        say(errorPathMessage(handler.get(), 0, e.what(), monotonicSeconds() - start));
-        say("(while reading " + job.txtIn + ")");
+        callbacks.endProgress();
+        say(runErrorMessage(handler.get(), 0, e.what(), monotonicSeconds() - start));
+        say("(while reading " + job.dumpPath + ")");
         return 3;
     }
     fillCounters();
-    link.tmr_Timer();
-    link.endProgress();
-    summary.SumStatus = "Done";
+    callbacks.refreshProgress();
+    callbacks.endProgress();
+    summary.status = "Done";
     printSummary(summary);
     return 0;
 }

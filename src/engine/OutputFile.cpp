@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -124,6 +125,18 @@ void OutputFile::abandon() noexcept {
         finish(false);
     } catch (...) {
     }
+}
+
+std::string headerFileName(const std::string& outputPath) {
+    return outputPath.substr(0, outputPath.size() >= 4 ? outputPath.size() - 4 : 0) + ".dat";
+}
+
+std::string dataFileName(const std::string& outputPath, std::uint64_t n) {
+    if (n <= 1) return outputPath;
+    std::size_t cut = outputPath.size() >= 4 ? outputPath.size() - 4 : 0;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%05llu", static_cast<unsigned long long>(n));
+    return outputPath.substr(0, cut) + digits + outputPath.substr(cut);
 }
 
 void writeWholeFile(const std::string& path, std::string_view content, FileOps& ops) {

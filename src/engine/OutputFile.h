@@ -9,6 +9,7 @@
 // or at close(); the file then ends at the last whole buffer written.
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -85,6 +86,12 @@ private:
     int m_error = 0;        // errno of the first failed write
     off_t m_committed = 0;  // bytes that reached the file, always whole lines
 };
+
+// Output names: the header beside the data ("links.txt" gives "links.dat"),
+// and data file n, numbered from 2 with at least five digits
+// ("links00002.txt"); data file 1 is the output path itself.
+std::string headerFileName(const std::string& outputPath);
+std::string dataFileName(const std::string& outputPath, std::uint64_t n);
 
 // Writes a whole small file (the header) in one go.
 void writeWholeFile(const std::string& path, std::string_view content, FileOps& ops = systemFileOps());

@@ -1,7 +1,8 @@
 #include "SaxReader.h"
 
 #include "ChunkReader.h"
-#include "Handlers.h"
+#include "ContentExtractor.h"
+#include "StructureExtractor.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -33,7 +34,7 @@ std::string_view sv(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
 }
 
-class LiveLocator final : public IVBSAXLocator {
+class LiveLocator final : public Locator {
 public:
     explicit LiveLocator(xmlParserCtxtPtr ctxt) : m_ctxt(ctxt) {}
     int lineNumber() const override { return xmlSAX2GetLineNumber(m_ctxt); }
@@ -43,7 +44,7 @@ private:
     xmlParserCtxtPtr m_ctxt;
 };
 
-class FixedLocator final : public IVBSAXLocator {
+class FixedLocator final : public Locator {
 public:
     FixedLocator(int line, int column) : m_line(line), m_column(column) {}
     int lineNumber() const override { return m_line; }
@@ -55,14 +56,14 @@ private:
 
 // libxml2 hands attributes as groups of five pointers:
 // local name, prefix, URI, value start, value end.
-class Attributes final : public IVBSAXAttributes {
+class AttributeList final : public Attributes {
 public:
     void reset(const xmlChar** attrs, int count) {
         m_attrs = attrs;
         m_count = count;
     }
-    int getLength() const override { return m_count; }
-    std::string_view getValue(int index) const override {
+    int length() const override { return m_count; }
+    std::string_view value(int index) const override {
         if (index < 0 || index >= m_count)
             throw SaxError(kErrReadFailed, "No attribute at position " + std::to_string(index));
         const xmlChar* const* a = m_attrs + 5 * index;
@@ -110,12 +111,12 @@ struct SaxReader::Impl {
     std::exception_ptr pending; // a callback's failure, rethrown once libxml2 has returned
     bool fatal = false;
     std::string fatalMessage;
-    Attributes attrs;
+    AttributeList attrs;
 
     static Impl* of(void* ctx) { return static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
 
     // Exceptions must never unwind through libxml2's C frames: catch here,
-    // stop the parser, and let parseURL rethrow after the push call returns.
+    // stop the parser, and let parseFile rethrow after the push call returns.
     template <class F> void guarded(F&& f) {
         if (pending) return;
         try {
@@ -150,7 +151,7 @@ struct SaxReader::Impl {
 
     // The three hot callbacks are instantiated for the extractors' own
     // (final) classes too, so that the calls into them are direct and can
-    // be inlined; H = IVBSAXContentHandler serves any other handler.
+    // be inlined; H = ContentHandler serves any other handler.
     template <class H>
     static void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                                int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
@@ -218,7 +219,7 @@ struct SaxReader::Impl {
             // Report only the first fatal error: it is the cause, the rest is noise.
             xmlStopParser(im->ctxt);
         }
-        IVBSAXErrorHandler* h = im->reader->m_errors;
+        ErrorHandler* h = im->reader->m_errors;
         if (!h) return;
         im->guarded([&] {
             FixedLocator loc(err->line, err->int2);
@@ -246,9 +247,7 @@ xmlParserInputPtr refuseExternalEntity(const char* url, const char* id, xmlParse
 SaxReader::SaxReader() { installLoaderOnce(); }
 SaxReader::~SaxReader() = default;
 
-void SaxReader::putProperty(std::string_view, std::string_view) {}
-
-void SaxReader::parseURL(const std::string& path) {
+void SaxReader::parseFile(const std::string& path) {
     m_bytesRead = 0;
     m_totalBytes = 0;
 
@@ -275,12 +274,12 @@ void SaxReader::parseURL(const std::string& path) {
     sax.setDocumentLocator = &Impl::onLocator;
     sax.startDocument = &Impl::onStartDocument;
     sax.endDocument = &Impl::onEndDocument;
-    if (dynamic_cast<clsContent*>(m_content))
-        Impl::bind<clsContent>(sax);
-    else if (dynamic_cast<clsStructure*>(m_content))
-        Impl::bind<clsStructure>(sax);
+    if (dynamic_cast<ContentExtractor*>(m_content))
+        Impl::bind<ContentExtractor>(sax);
+    else if (dynamic_cast<StructureExtractor*>(m_content))
+        Impl::bind<StructureExtractor>(sax);
     else
-        Impl::bind<IVBSAXContentHandler>(sax);
+        Impl::bind<ContentHandler>(sax);
     sax.processingInstruction = &Impl::onProcessingInstruction;
     sax.comment = nullptr;
     sax.externalSubset = &Impl::onExternalSubset;

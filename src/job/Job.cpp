@@ -3,18 +3,20 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include "ContentExtractor.h"
 #include "NumberText.h"
+#include "StructureExtractor.h"
 
 namespace tallowby {
 
-std::string fileTypeText(int listIndex) {
-    if (listIndex == kStructureDump) return "Category hierarchy information";
-    if (listIndex == kContentDump) return "Links within each category";
+std::string fileTypeText(int dumpKind) {
+    if (dumpKind == kStructureDump) return "Category hierarchy information";
+    if (dumpKind == kContentDump) return "Links within each category";
     return "";
 }
 
-FieldList defaultFields(int listIndex) {
-    if (listIndex == kContentDump)
+FieldList defaultFields(int dumpKind) {
+    if (dumpKind == kContentDump)
         return {{"link_id", ""}, {"category_id", ""}, {"category_path", ""},
                 {"title", ""},   {"url", ""},         {"description", ""}};
     return {{"category_id", ""}, {"name", ""}, {"category_path", ""}};
@@ -40,30 +42,31 @@ void makeOutputWritable(const std::string& path) {
 
 std::optional<ValidationFailure> validateJob(JobSettings& job,
                                              const std::function<bool(const std::string&)>& exists) {
-    if (job.txtIn.empty()) return ValidationFailure{1, msg::kNoInput};
-    if (!exists(job.txtIn)) return ValidationFailure{2, msg::kInputMissing};
-    if (job.Fxc.empty()) return ValidationFailure{3, msg::kNoFields};
-    if (!job.txtSplit.empty()) {
-        double split = parseLeadingNumber(job.txtSplit);
+    if (job.dumpPath.empty()) return ValidationFailure{1, msg::kNoInput};
+    if (!exists(job.dumpPath)) return ValidationFailure{2, msg::kInputMissing};
+    if (job.fields.empty()) return ValidationFailure{3, msg::kNoFields};
+    if (!job.splitText.empty()) {
+        double split = parseLeadingNumber(job.splitText);
         if (split != 0 && split < 1000) return ValidationFailure{4, msg::kSplitTooSmall};
     }
-    if (job.txtOut.empty()) return ValidationFailure{5, msg::kNoOutput};
-    std::string_view ext = std::string_view(job.txtOut).substr(job.txtOut.size() >= 4 ? job.txtOut.size() - 4 : 0);
+    if (job.outputPath.empty()) return ValidationFailure{5, msg::kNoOutput};
+    const std::string& out = job.outputPath;
+    std::string_view ext = std::string_view(out).substr(out.size() >= 4 ? out.size() - 4 : 0);
     if (ext != ".txt" && ext != ".csv" && ext != ".tab" && ext != ".asc") {
-        job.txtOut += ".txt";
+        job.outputPath += ".txt";
         return ValidationFailure{6, msg::kBadExtension};
     }
     return std::nullopt;
 }
 
-VerdictDecision decideVerdict(int listIndex, std::string_view reason) {
+VerdictDecision decideVerdict(int dumpKind, std::string_view reason) {
     if (reason == "ISSTRUCTURE") {
-        if (listIndex == kStructureDump) return {VerdictAction::Run, ""};
+        if (dumpKind == kStructureDump) return {VerdictAction::Run, ""};
         return {VerdictAction::WrongKind,
                 "Wrong .RDF file, STRUCTURE RDF detected. Please select CONTENT RDF file.\r\nProcess aborted."};
     }
     if (reason == "ISCONTENT") {
-        if (listIndex == kContentDump) return {VerdictAction::Run, ""};
+        if (dumpKind == kContentDump) return {VerdictAction::Run, ""};
         return {VerdictAction::WrongKind,
                 "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\r\nProcess aborted."};
     }
@@ -72,38 +75,30 @@ VerdictDecision decideVerdict(int listIndex, std::string_view reason) {
     return {VerdictAction::Nothing, ""};
 }
 
-RunOptions runOptions(const JobSettings& job) {
-    RunOptions o;
-    std::string filter = trimBlanks(job.txtFilter);
-    o.useFilter = !filter.empty();
-    o.SumFilter = o.useFilter ? filter : "No";
-    if (o.useFilter) o.strFilter = filter;
-    double split = parseLeadingNumber(job.txtSplit);
-    o.useSplit = split >= 1000;
-    if (o.useSplit) o.dblSplit = split;
-    o.SumSplitFile = o.useSplit ? "Yes" : "No";
-    return o;
+ExtractorSettings extractorSettings(const JobSettings& job) {
+    ExtractorSettings s;
+    s.outputPath = job.outputPath;
+    s.fields = job.fields;
+    std::string filter = trimBlanks(job.filter);
+    if (!filter.empty()) s.filter = filter;
+    double split = parseLeadingNumber(job.splitText);
+    if (split >= 1000) s.splitRows = split;
+    return s;
 }
 
-std::unique_ptr<ExtractorBase> makeExtractor(const JobSettings& job, RunSummary& summary, FileOps& ops) {
-    std::unique_ptr<ExtractorBase> h;
-    if (job.Lst == kStructureDump)
-        h = std::make_unique<clsStructure>(ops);
-    else
-        h = std::make_unique<clsContent>(ops);
-    RunOptions o = runOptions(job);
-    h->useFilter = o.useFilter;
-    h->strFilter = o.strFilter;
-    h->useSplit = o.useSplit;
-    h->dblSplit = o.dblSplit;
-    h->FileOut = job.txtOut;
-    h->Fields = job.Fxc;
-    summary.SumFilter = o.SumFilter;
-    summary.SumSplitFile = o.SumSplitFile;
-    summary.SumFileType = fileTypeText(job.Lst);
-    summary.SumRdfFile = job.txtIn;
-    summary.SumOutput = job.txtOut;
-    return h;
+void describeJob(const JobSettings& job, RunSummary& summary) {
+    ExtractorSettings s = extractorSettings(job);
+    summary.filter = s.filter ? *s.filter : "No";
+    summary.splitFile = s.splitRows ? "Yes" : "No";
+    summary.fileType = fileTypeText(job.dumpKind);
+    summary.dumpPath = job.dumpPath;
+    summary.outputPath = job.outputPath;
+}
+
+std::unique_ptr<Extractor> makeExtractor(const JobSettings& job, RunSummary& summary, FileOps& ops) {
+    describeJob(job, summary);
+    if (job.dumpKind == kStructureDump) return std::make_unique<StructureExtractor>(extractorSettings(job), ops);
+    return std::make_unique<ContentExtractor>(extractorSettings(job), ops);
 }
 
 std::string formatSeconds(double seconds) {
@@ -111,11 +106,10 @@ std::string formatSeconds(double seconds) {
     return formatNumber(std::round(seconds * 1000.0) / 1000.0);
 }
 
-std::string errorPathMessage(const HandlerBase* handler, std::int32_t number, const std::string& description,
-                             double seconds) {
+std::string runErrorMessage(const DumpHandler* handler, std::int32_t number, const std::string& description,
+                            double seconds) {
     std::string t = "\r\n" + formatSeconds(seconds) + " Seconds";
-    if (handler && (handler->errorHappen || handler->errorErr || handler->errorWarn))
-        return "Error : " + handler->errMsg + t;
+    if (handler && handler->hasReport()) return "Error : " + handler->errorMessage() + t;
     if (number == kErrFileNotFound) return "Error : File not found" + t;
     return "Error : " + description + t;
 }

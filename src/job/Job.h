@@ -1,7 +1,7 @@
 #pragma once
 // One extraction job as the job window holds it, and the rules a run
-// applies to it: validation, the filter and split settings handed to the
-// extractor, the verdict of the kind check, and the error message.
+// applies to it: validation, the settings handed to the extractor, the
+// verdict of the kind check, and the error message.
 
 #include <functional>
 #include <memory>
@@ -9,27 +9,29 @@
 #include <string>
 #include <string_view>
 
-#include "Handlers.h"
-#include "Summary.h"
+#include "Extractor.h"
+#include "RunSummary.h"
 
 namespace tallowby {
 
+// The file type list's indexes.
+inline constexpr int kNoDumpKind = -1;
 inline constexpr int kStructureDump = 0;
 inline constexpr int kContentDump = 1;
 
 struct JobSettings {
-    int Lst = kContentDump; // file type list index; -1 when nothing is selected
-    std::string txtIn;
-    std::string txtOut;
-    FieldList Fxc;
-    std::string txtFilter;
-    std::string txtSplit;
+    int dumpKind = kContentDump; // kNoDumpKind when nothing is selected
+    std::string dumpPath;
+    std::string outputPath;
+    FieldList fields;
+    std::string filter;    // as typed; trimmed only when a run uses it
+    std::string splitText; // as typed; read by its leading number
     bool operator==(const JobSettings&) const = default;
 };
 
 // The file type list's item texts ("" for no selection).
-std::string fileTypeText(int listIndex);
-FieldList defaultFields(int listIndex);
+std::string fileTypeText(int dumpKind);
+FieldList defaultFields(int dumpKind);
 
 // Leading and trailing blanks (spaces) removed.
 std::string trimBlanks(std::string_view text);
@@ -58,7 +60,7 @@ struct ValidationFailure {
 };
 
 // Runs the checks in order and returns the first that fails. A bad output
-// extension (check 6) also appends ".txt" to txtOut, as the window does.
+// extension (check 6) also appends ".txt" to the output path, as the window does.
 std::optional<ValidationFailure>
 validateJob(JobSettings& job, const std::function<bool(const std::string&)>& exists = fileExists);
 
@@ -68,30 +70,27 @@ struct VerdictDecision {
     VerdictAction action;
     std::string message; // the wrong-kind message or the unknown-kind question
 };
-VerdictDecision decideVerdict(int listIndex, std::string_view reason);
+VerdictDecision decideVerdict(int dumpKind, std::string_view reason);
 
-// The filter and split settings as a run hands them to the extractor.
-struct RunOptions {
-    bool useFilter = false;
-    std::string strFilter;
-    bool useSplit = false;
-    double dblSplit = 0;
-    std::string SumFilter;    // the trimmed filter, or "No"
-    std::string SumSplitFile; // "Yes" or "No"
-};
-RunOptions runOptions(const JobSettings& job);
+// The settings a run hands its extractor: the trimmed filter when it is
+// not blank, and the split size when it is at least 1000 rows.
+ExtractorSettings extractorSettings(const JobSettings& job);
 
-// A new extractor of the job's kind, with every setting applied; the
-// summary gets the job's descriptive values.
-std::unique_ptr<ExtractorBase> makeExtractor(const JobSettings& job, RunSummary& summary,
-                                             FileOps& ops = systemFileOps());
+// The summary's description of the job: file type, dump, output, and the
+// filter ("No" when blank) and split ("Yes"/"No") as the run applies them.
+void describeJob(const JobSettings& job, RunSummary& summary);
+
+// A new extractor of the job's kind with its settings; the summary gets the
+// job's description.
+std::unique_ptr<Extractor> makeExtractor(const JobSettings& job, RunSummary& summary,
+                                         FileOps& ops = systemFileOps());
 
 // The elapsed seconds as the error message writes them ("12.5").
 std::string formatSeconds(double seconds);
 
 // The message of a failed check or run: the handler's report when it made
 // one, otherwise the failure itself ("File not found" for a missing dump).
-std::string errorPathMessage(const HandlerBase* handler, std::int32_t number, const std::string& description,
-                             double seconds);
+std::string runErrorMessage(const DumpHandler* handler, std::int32_t number, const std::string& description,
+                            double seconds);
 
 } // namespace tallowby

@@ -57,10 +57,10 @@ std::string fileTypeLine(int index) {
     return line;
 }
 
-bool SaveProjectFile(const std::string& path, const JobSettings& job) {
+bool writeProjectFile(const std::string& path, const JobSettings& job) {
     std::string content;
-    for (const std::string& line : {fileTypeLine(job.Lst), job.txtIn, job.txtOut, fieldListText(job.Fxc),
-                                    job.txtFilter, job.txtSplit}) {
+    for (const std::string& line : {fileTypeLine(job.dumpKind), job.dumpPath, job.outputPath, fieldListText(job.fields),
+                                    job.filter, job.splitText}) {
         content += line;
         content += "\r\n";
     }
@@ -72,7 +72,7 @@ bool SaveProjectFile(const std::string& path, const JobSettings& job) {
     }
 }
 
-std::optional<JobSettings> LoadProjectFile(const std::string& path) {
+std::optional<JobSettings> readProjectFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::string> lines;
@@ -96,12 +96,12 @@ std::optional<JobSettings> LoadProjectFile(const std::string& path) {
     if (index < -1 || index > 1) return std::nullopt;
 
     JobSettings job;
-    job.Lst = index;
-    job.txtIn = lines[1];
-    job.txtOut = lines[2];
-    job.Fxc = parseFieldListText(lines[3]);
-    job.txtFilter = lines[4];
-    job.txtSplit = lines[5];
+    job.dumpKind = index;
+    job.dumpPath = lines[1];
+    job.outputPath = lines[2];
+    job.fields = parseFieldListText(lines[3]);
+    job.filter = lines[4];
+    job.splitText = lines[5];
     return job;
 }
 

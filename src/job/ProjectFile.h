@@ -25,7 +25,7 @@ FieldList parseFieldListText(const std::string& text);
 std::string fileTypeLine(int index);
 
 // Writes the record; false when the file could not be written completely.
-bool SaveProjectFile(const std::string& path, const JobSettings& job);
+bool writeProjectFile(const std::string& path, const JobSettings& job);
 
 inline constexpr const char* kUnknownFormat = "unknown file format!";
 inline constexpr const char* kLoadProjectTitle = "Load Project";
@@ -33,6 +33,6 @@ inline constexpr const char* kLoadProjectTitle = "Load Project";
 // Reads a project file. Nothing when it cannot be read, has fewer than six
 // lines, or line 1 is not a file type index (-1, 0 or 1): the caller shows
 // "unknown file format!" and applies nothing.
-std::optional<JobSettings> LoadProjectFile(const std::string& path);
+std::optional<JobSettings> readProjectFile(const std::string& path);
 
 } // namespace tallowby

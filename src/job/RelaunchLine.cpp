@@ -58,6 +58,13 @@ int toListIndex(double v) {
     return static_cast<int>(v);
 }
 
+// A count read back: whole and not negative, whatever the text held.
+std::uint64_t toCount(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(v);
+}
+
 // The grid is rebuilt with (cells / 2) rows rounded half to even: an odd
 // count whose rounded-up half is odd loses its last cell instead of gaining
 // an empty value (1 cell gives no row, 5 give two, but 3 give two).
@@ -75,23 +82,23 @@ FieldList fieldsFromItem(const std::string& text) {
 
 std::string buildRelaunchLine(const RelaunchData& d) {
     const std::string items[kItemCount] = {
-        formatNumber(d.listIndex),
-        d.txtIn,
-        d.txtOut,
+        formatNumber(d.dumpKind),
+        d.dumpPath,
+        d.outputPath,
         fieldListText(d.fields),
-        d.txtFilter,
-        d.txtSplit,
+        d.filter,
+        d.splitText,
         formatNumber(d.left),
         formatNumber(d.top),
         formatNumber(d.width),
         formatNumber(d.height),
         formatNumber(d.windowState),
-        formatNumber(d.Cur),
-        formatNumber(d.Cur2),
-        formatNumber(d.cfSplit),
-        formatNumber(d.elapsed),
-        d.SumFilter,
-        d.SumSplitFile,
+        std::to_string(d.counts.recordsFound),
+        std::to_string(d.counts.recordsTotal),
+        std::to_string(d.counts.filesCreated),
+        formatNumber(d.elapsedSeconds),
+        d.summaryFilter,
+        d.summarySplitFile,
         d.reason,
     };
     std::string line = " ";
@@ -119,23 +126,23 @@ RelaunchData parseRelaunchLine(const std::string& line) {
 
     auto num = [&](std::size_t k) { return parseLeadingNumber(items[k]); };
     RelaunchData d;
-    d.listIndex = toListIndex(num(1));
-    d.txtIn = items[2];
-    d.txtOut = items[3];
+    d.dumpKind = toListIndex(num(1));
+    d.dumpPath = items[2];
+    d.outputPath = items[3];
     d.fields = fieldsFromItem(items[4]);
-    d.txtFilter = items[5];
-    d.txtSplit = items[6];
+    d.filter = items[5];
+    d.splitText = items[6];
     d.left = num(7);
     d.top = num(8);
     d.width = num(9);
     d.height = num(10);
     d.windowState = num(11);
-    d.Cur = num(12);
-    d.Cur2 = num(13);
-    d.cfSplit = num(14);
-    d.elapsed = num(15);
-    d.SumFilter = items[16];
-    d.SumSplitFile = items[17];
+    d.counts.recordsFound = toCount(num(12));
+    d.counts.recordsTotal = toCount(num(13));
+    d.counts.filesCreated = toCount(num(14));
+    d.elapsedSeconds = num(15);
+    d.summaryFilter = items[16];
+    d.summarySplitFile = items[17];
     d.reason = items[18];
     return d;
 }

@@ -3,8 +3,9 @@
 // fresh process. " /apdumhs" followed by items joined with " >dn> ":
 //   1 file type index, 2 input, 3 output, 4 field list text, 5 filter
 //   (untrimmed), 6 split text, 7-10 main window left, top, width, height
-//   (twips), 11 window state, 12 Cur, 13 Cur2, 14 cfSplit, 15 elapsed
-//   seconds, 16 SumFilter, 17 SumSplitFile, 18 reason.
+//   (twips), 11 window state, 12 rows found, 13 records read, 14 files
+//   created, 15 elapsed seconds, 16 the summary's filter text, 17 its split
+//   text ("Yes"/"No"), 18 the reason ("stop" or the kind check's verdict).
 // An item holding ">dn>" carries it as ">dn" U+001F ">", and a field cell
 // holding ";" carries it as U+001F, so neither shifts the items or cells
 // after it; lines without them read exactly as before.
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Handlers.h"
+#include "DumpHandler.h"
 
 namespace tallowby {
 
@@ -20,18 +21,19 @@ inline constexpr const char* kRelaunchMarker = "/apdumhs";
 inline constexpr const char* kRelaunchSeparator = " >dn> ";
 
 struct RelaunchData {
-    int listIndex = 1;
-    std::string txtIn, txtOut;
+    int dumpKind = 1;
+    std::string dumpPath, outputPath;
     FieldList fields;
-    std::string txtFilter, txtSplit;
+    std::string filter, splitText;
     double left = 0, top = 0, width = 0, height = 0, windowState = 0;
-    double Cur = 0, Cur2 = 0, cfSplit = 0, elapsed = 0;
-    std::string SumFilter, SumSplitFile;
+    RunCounts counts;
+    double elapsedSeconds = 0;
+    std::string summaryFilter, summarySplitFile;
     std::string reason;
     bool operator==(const RelaunchData&) const = default;
 };
 
-// The line as Canceling builds it, with the marker's leading blank.
+// The line as the hand-over builds it, with the marker's leading blank.
 std::string buildRelaunchLine(const RelaunchData& d);
 
 // Reads an argument text (with or without the leading blank). Numbers are

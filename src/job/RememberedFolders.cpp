@@ -10,11 +10,11 @@ namespace {
 // The folders in the order dir.dat keeps them.
 template <typename Folders, typename Fn>
 void forEachFolder(Folders& f, Fn fn) {
-    fn(f.ProjectLoadFolder);
-    fn(f.ProjectSaveFolder);
-    fn(f.DumpFolder);
-    fn(f.OutputFolder);
-    fn(f.ViewerFolder);
+    fn(f.projectLoadFolder);
+    fn(f.projectSaveFolder);
+    fn(f.dumpFolder);
+    fn(f.outputFolder);
+    fn(f.viewerFolder);
 }
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -26,7 +26,7 @@ std::string rememberedFoldersPath(const std::string& programFolder) {
     return programFolder + "/dir.dat";
 }
 
-void ReadRememberedFolders(const std::string& path, RememberedFolders& folders) {
+void loadFolders(const std::string& path, RememberedFolders& folders) {
     // The folders are only a convenience for the file dialogs: a missing or
     // damaged dir.dat must never keep the program from starting.
     try {
@@ -43,7 +43,7 @@ void ReadRememberedFolders(const std::string& path, RememberedFolders& folders) 
     }
 }
 
-void WriteRememberedFolders(const std::string& path, const RememberedFolders& folders) {
+void saveFolders(const std::string& path, const RememberedFolders& folders) {
     // Written as the program ends; a read-only program folder just means the
     // folders are not remembered next time.
     try {

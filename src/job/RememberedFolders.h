@@ -8,11 +8,11 @@
 namespace tallowby {
 
 struct RememberedFolders {
-    std::string ProjectLoadFolder;
-    std::string ProjectSaveFolder;
-    std::string DumpFolder;
-    std::string OutputFolder;
-    std::string ViewerFolder;
+    std::string projectLoadFolder; // the Load Project dialog
+    std::string projectSaveFolder; // the Save Project dialog
+    std::string dumpFolder;        // the job window's dump dialog
+    std::string outputFolder;      // the job window's output dialog
+    std::string viewerFolder;      // the viewer's load dialog and View Result
     bool operator==(const RememberedFolders&) const = default;
 };
 
@@ -20,8 +20,8 @@ struct RememberedFolders {
 std::string rememberedFoldersPath(const std::string& programFolder);
 
 // Lines present set their folders; the others stay as they were.
-void ReadRememberedFolders(const std::string& path, RememberedFolders& folders);
-void WriteRememberedFolders(const std::string& path, const RememberedFolders& folders);
+void loadFolders(const std::string& path, RememberedFolders& folders);
+void saveFolders(const std::string& path, const RememberedFolders& folders);
 
 // The chosen path without its last n characters, n being the length of the
 // file's name as the dialog reports it: the folder with its trailing separator.

@@ -16,7 +16,7 @@
 #include "CommandBar.h"
 #include "QtServices.h"
 #include "RelaunchLine.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 using namespace tallowby;
 
@@ -55,9 +55,9 @@ struct FakeLock : InstanceLock {
     }
 };
 
-class TestMain : public frmMain {
+class TestMain : public MainWindow {
 public:
-    using frmMain::frmMain;
+    using MainWindow::MainWindow;
     QStringList dialogs;
 
 protected:
@@ -88,7 +88,9 @@ class MainWindowTest : public QObject {
     QTemporaryDir programDir;
     std::unique_ptr<TestMain> w;
 
-    CommandTool* tool(const char* band, const char* key) { return w->Xab->band(band)->tool(key); }
+    CommandBar* commands() const { return w->findChild<CommandBar*>("commands"); }
+    CommandTool* tool(const char* band, const char* key) { return commands()->band(band)->tool(key); }
+    QWidget* jobPart(const char* name) const { return w->jobWindow()->findChild<QWidget*>(name); }
 
 private slots:
     void init() {
@@ -101,13 +103,13 @@ private slots:
 
     void startUpEntersTheJobView() {
         QCOMPARE(w->windowTitle(), QString("Morrowgate - Tallowby"));
-        QVERIFY(w->MDIForm_Load(""));
+        QVERIFY(w->start(""));
         QCOMPARE(w->windowTitle(), QString("Tallowby"));
         QCOMPARE(lock.calls, QList<bool>{false});
-        QCOMPARE(w->view(), frmMain::View::Job);
+        QCOMPARE(w->view(), MainWindow::View::Job);
         QVERIFY(w->lampIsGreen());
-        QCOMPARE(w->lblStat->text(), QString(""));
-        QCOMPARE(w->Xab->band("tbar")->currentChildBand()->key(), QString("mParse"));
+        QCOMPARE(w->findChild<QLabel*>("statusLabel")->text(), QString(""));
+        QCOMPARE(commands()->band("tbar")->currentChildBand()->key(), QString("mParse"));
         QVERIFY(tool("mTask", "mNewPrj")->enabled());
         QVERIFY(!tool("mTask", "mLoadFromFile")->enabled());
         QRect area = w->screen()->availableGeometry();
@@ -117,7 +119,7 @@ private slots:
 
     void secondCopyEndsWithItsMessage() {
         lock.free = false;
-        QVERIFY(!w->MDIForm_Load(""));
+        QVERIFY(!w->start(""));
         QCOMPARE(prompter.texts,
                  QStringList{QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
                              " already opened."});
@@ -125,7 +127,7 @@ private slots:
 
     void relaunchedCopySkipsTheCheck() {
         lock.free = false;
-        QVERIFY(w->MDIForm_Load("/apdumhs >dn> 1 >dn> x >dn> y >dn>  >dn>  >dn>  >dn> 0 >dn> 0 >dn> 0 >dn> 0 >dn> 0 "
+        QVERIFY(w->start("/apdumhs >dn> 1 >dn> x >dn> y >dn>  >dn>  >dn>  >dn> 0 >dn> 0 >dn> 0 >dn> 0 >dn> 0 "
                                 ">dn> 0 >dn> 0 >dn> 0 >dn> 0 >dn> No >dn> No >dn> nothing"));
         QVERIFY(w->relaunched());
         QVERIFY(prompter.texts.isEmpty());
@@ -148,83 +150,83 @@ private slots:
         QFETCH(bool, viewerCall);
         QFETCH(bool, toolsEnabled);
         QFETCH(QList<bool>, available);
-        QVERIFY(w->MDIForm_Load(""));
-        w->SetCommandBarState(ready, lampOnly, viewerCall);
+        QVERIFY(w->start(""));
+        w->setCommandState(ready, lampOnly, viewerCall);
         QCOMPARE(w->lampIsGreen(), ready);
         // A lamp-only call leaves the tools as the job view set them.
         if (!lampOnly)
-            for (CommandTool* t : w->Xab->allTools())
+            for (CommandTool* t : commands()->allTools())
                 if (!t->isSeparator())
                     QVERIFY2(t->enabled() == toolsEnabled, qPrintable(t->band()->key() + "/" + t->key()));
         if (lampOnly) QVERIFY(tool("toolbar", "mParse")->enabled());
-        CommandBand* tbar = w->Xab->band("tbar");
+        CommandBand* tbar = commands()->band("tbar");
         QList<bool> got;
         for (int p = 0; p < 3; ++p) got << tbar->childBand(p)->available();
         QCOMPARE(got, available);
         if (!lampOnly) {
-            QCOMPARE(w->parse->fmParse->isEnabled(), ready);
-            QCOMPARE(w->parse->fmStop->isVisibleTo(w->parse), !ready);
+            QCOMPARE(jobPart("inputsFrame")->isEnabled(), ready);
+            QCOMPARE(jobPart("stopFrame")->isVisibleTo(w->jobWindow()), !ready);
         }
     }
 
     void readyAgainEnablesEveryCommandWhateverTheView() {
-        QVERIFY(w->MDIForm_Load(""));
-        w->SetCommandBarState(false, false, false);
-        w->SetCommandBarState(true, false, false);
+        QVERIFY(w->start(""));
+        w->setCommandState(false, false, false);
+        w->setCommandState(true, false, false);
         QVERIFY(tool("mTask", "mLoadFromFile")->enabled());
     }
 
     void viewsFollowCommandsAndChildBands() {
-        QVERIFY(w->MDIForm_Load(""));
-        w->Xab->click(tool("toolbar", "mView"));
-        QCOMPARE(w->view(), frmMain::View::Viewer);
-        QCOMPARE(w->Xab->band("tbar")->currentChildBand()->key(), QString("mView"));
+        QVERIFY(w->start(""));
+        commands()->click(tool("toolbar", "mView"));
+        QCOMPARE(w->view(), MainWindow::View::Viewer);
+        QCOMPARE(commands()->band("tbar")->currentChildBand()->key(), QString("mView"));
         QVERIFY(!tool("mTask", "mSavePrj")->enabled());
         QVERIFY(tool("mTask", "mLoadFromFile")->enabled());
         QVERIFY2(tool("toolbar", "mSavePrj")->enabled(), "other bands keep their state");
 
-        w->Xab->click(tool("mHelp", "mIntroduction"));
-        QCOMPARE(w->view(), frmMain::View::Introduction);
-        QCOMPARE(w->Xab->band("tbar")->currentChildBand()->key(), QString("mHelp"));
+        commands()->click(tool("mHelp", "mIntroduction"));
+        QCOMPARE(w->view(), MainWindow::View::Introduction);
+        QCOMPARE(commands()->band("tbar")->currentChildBand()->key(), QString("mHelp"));
 
-        w->Xab->band("tbar")->setCurrentChildBand(w->Xab->band("tbar")->childBand("mParse"));
-        QCOMPARE(w->view(), frmMain::View::Job);
-        w->Xab->band("tbar")->setCurrentChildBand(w->Xab->band("tbar")->childBand("mHelp"));
+        commands()->band("tbar")->setCurrentChildBand(commands()->band("tbar")->childBand("mParse"));
+        QCOMPARE(w->view(), MainWindow::View::Job);
+        commands()->band("tbar")->setCurrentChildBand(commands()->band("tbar")->childBand("mHelp"));
         QVERIFY(tool("mTask", "mNewPrj") != nullptr);
-        QCOMPARE(w->view(), frmMain::View::Job); // the Help band shows nothing by itself
+        QCOMPARE(w->view(), MainWindow::View::Job); // the Help band shows nothing by itself
         QVERIFY(!tool("mTask", "mNewPrj")->enabled());
         QVERIFY(!tool("mTask", "mLoadFromFile")->enabled());
     }
 
     void exitShutsDown() {
-        QVERIFY(w->MDIForm_Load(""));
-        w->Xab->click(tool("mFile", "mExit"));
+        QVERIFY(w->start(""));
+        commands()->click(tool("mFile", "mExit"));
         QCOMPARE(process.exits, 1);
     }
 
     void placementRoundTripsInTwips() {
-        QVERIFY(w->MDIForm_Load(""));
-        MainLink::Placement p{1440, 2880, 9600, 7200, 0};
+        QVERIFY(w->start(""));
+        JobWindowHost::Placement p{1440, 2880, 9600, 7200, 0};
         w->setPlacement(p);
-        MainLink::Placement back = w->placement();
+        JobWindowHost::Placement back = w->placement();
         QVERIFY(std::abs(back.width - 9600) <= 30 && std::abs(back.height - 7200) <= 30);
         QCOMPARE(back.state, 0);
     }
 
     // The hand-over for real: the program's own executable started with a
-    // relaunch line, as Canceling starts it, carries the job to its files.
+    // relaunch line, as the hand-over starts it, carries the job to its files.
     void relaunchedProgramWritesTheOutput() {
         QTemporaryDir dir;
         const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
         RelaunchData d;
-        d.listIndex = 1;
-        d.txtIn = (samples + "content.rdf.u8").toStdString();
-        d.txtOut = dir.filePath("links.txt").toStdString();
+        d.dumpKind = 1;
+        d.dumpPath = (samples + "content.rdf.u8").toStdString();
+        d.outputPath = dir.filePath("links.txt").toStdString();
         d.fields = {{"link_id", ""}, {"title", ""}, {"{source}", "sample; run"}};
         d.width = 9600;
         d.height = 7200;
-        d.SumFilter = "No";
-        d.SumSplitFile = "No";
+        d.summaryFilter = "No";
+        d.summarySplitFile = "No";
         d.reason = "ISCONTENT";
         std::string line = buildRelaunchLine(d);
 

@@ -146,6 +146,7 @@ struct FailCase {
     int status;
     const char* errStart;    // standard error starts with this
     const char* errContains; // and holds this
+    friend void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CliFails : public Cli, public ::testing::WithParamInterface<FailCase> {};

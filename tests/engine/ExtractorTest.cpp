@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "Handlers.h"
+#include "ContentExtractor.h"
+#include "KindProbe.h"
+#include "StructureExtractor.h"
 #include "SaxReader.h"
 #include "TestSupport.h"
 
@@ -24,16 +26,16 @@ const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "xmlns=\"http://dmoz.org/rdf/\">\n";
 const std::string kTail = "</RDF>\n";
 
-class CountingLink : public JobLink {
+class CountingLink : public JobCallbacks {
 public:
     int timerCalls = 0, pumps = 0;
     std::function<void()> onPump;
-    void tmr_Timer() override { ++timerCalls; }
+    void refreshProgress() override { ++timerCalls; }
     void pumpEvents() override {
         ++pumps;
         if (onPump) onPump();
     }
-    void Canceling(std::string&) override {}
+    void onVerdict(const std::string&) override {}
 };
 
 class Extract : public ::testing::TestWithParam<std::size_t> {
@@ -44,17 +46,24 @@ protected:
     std::string out(const std::string& name = "out.txt") const { return dir.file(name); }
     std::string read(const std::string& name) const { return test::readFile(dir.file(name)); }
 
+    // Settings writing to out.txt in the test's folder.
+    ExtractorSettings settings(FieldList fields) const {
+        ExtractorSettings s;
+        s.outputPath = out();
+        s.fields = std::move(fields);
+        return s;
+    }
+
     // Parses body (wrapped in the RDF root) with the handler; rethrows failures.
-    void run(HandlerBase& h, const std::string& body, const std::string& outName = "out.txt") {
+    void run(DumpHandler& h, const std::string& body) {
         std::string dump = dir.file("dump.rdf.u8");
         test::writeFile(dump, kHead + body + kTail);
-        if (h.FileOut.empty()) h.FileOut = out(outName);
-        h.setJobLink(&link);
+        h.setCallbacks(&link);
         SaxReader reader;
         reader.setChunkSize(GetParam());
-        reader.putref_contentHandler(&h);
-        reader.putref_errorHandler(&h);
-        reader.parseURL(dump);
+        reader.setContentHandler(&h);
+        reader.setErrorHandler(&h);
+        reader.parseFile(dump);
     }
 };
 
@@ -70,8 +79,8 @@ std::string page(const std::string& url, const std::string& title, const std::st
 }
 
 TEST_P(Extract, StructureRowsCleanedAndInFieldOrder) {
-    clsStructure h;
-    h.Fields = {{"name", ""}, {"category_id", ""}, {"category_path", ""}, {"{source}", "dump"}, {"nosuch", ""}};
+    StructureExtractor h(
+        settings({{"name", ""}, {"category_id", ""}, {"category_path", ""}, {"{source}", "dump"}, {"nosuch", ""}}));
     run(h, topic("Top/Arts", "381773", "  Arts &amp; \tCrafts\n  ") +
                // no Title: the name of the previous row repeats
                "  <Topic r:id=\"Top/Arts/Music\"><catid>42</catid></Topic>\n" +
@@ -86,25 +95,21 @@ TEST_P(Extract, StructureRowsCleanedAndInFieldOrder) {
               "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 \xE6\x97\xA5\xE6\x9C\xAC\t7\t"
               "Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9\tdump\t\r\n"
               "a\rb\t7\tTop/X\tdump\t\r\n");
-    EXPECT_EQ(h.Cur, 4);
-    EXPECT_EQ(h.Cur2, 4);
-    EXPECT_EQ(h.cfSplit, 1);
+    EXPECT_EQ(h.counts(), (RunCounts{4, 4, 1}));
     EXPECT_EQ(link.timerCalls, 1);
-    EXPECT_TRUE(h.fieldSlots().empty()) << "the end of the document closes the field table";
+    EXPECT_TRUE(h.fieldValues().empty()) << "the end of the document closes the field table";
 }
 
 TEST_P(Extract, StructureBeforeFirstTitleNameIsEmptyAndIdZero) {
-    clsStructure h;
-    h.Fields = {{"category_id", ""}, {"name", ""}, {"category_path", ""}};
+    StructureExtractor h(settings({{"category_id", ""}, {"name", ""}, {"category_path", ""}}));
     run(h, "  <Topic r:id=\"Top\"></Topic>\n  <Topic></Topic>\n");
     // A Topic without attributes keeps the previous path.
     EXPECT_EQ(read("out.txt"), "0\t\tTop\r\n0\t\tTop\r\n");
 }
 
 TEST_P(Extract, ContentRowsCarryTheirCategoryAndGaplessIds) {
-    clsContent h;
-    h.Fields = {{"link_id", ""}, {"category_id", ""}, {"category_path", ""},
-                {"title", ""},   {"url", ""},         {"description", ""}};
+    ContentExtractor h(settings({{"link_id", ""}, {"category_id", ""}, {"category_path", ""},
+                                 {"title", ""},   {"url", ""},         {"description", ""}}));
     run(h, page("http://early.example/", "Early", "Before any topic") +
                "  <Topic r:id=\"Top/Arts/Animation\">\n    <catid>423945</catid>\n"
                "    <link r:resource=\"http://a.example/\"/>\n  </Topic>\n" +
@@ -120,8 +125,8 @@ TEST_P(Extract, ContentRowsCarryTheirCategoryAndGaplessIds) {
               "2\t423945\tTop/Arts/Animation\tA <b> \xE4\xB8\xAD\xE6\x96\x87\thttp://a.example/?q=1&r=2\tOne\r\n"
               "3\t423945\tTop/Arts/Animation\tB\thttp://b.example/\tOne\r\n"
               "4\t423945\tTop/Arts/Animation\tC\thttp://c.example/\tThree\r\n");
-    EXPECT_EQ(h.Cur, 4);
-    EXPECT_EQ(h.Cur2, 4);
+    EXPECT_EQ(h.recordsFound(), 4u);
+    EXPECT_EQ(h.recordsTotal(), 4u);
 }
 
 struct FilterCase {
@@ -130,6 +135,7 @@ struct FilterCase {
     const char* filter;
     std::vector<const char*> paths;
     std::vector<const char*> written;
+    friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ExtractFilter : public ::testing::TestWithParam<FilterCase> {};
@@ -149,23 +155,23 @@ TEST_P(ExtractFilter, SelectsCategoriesByPattern) {
     }
     std::string dump = dir.file("d.xml");
     test::writeFile(dump, kHead + body + kTail);
-    std::unique_ptr<ExtractorBase> h;
-    if (c.content) h = std::make_unique<clsContent>();
-    else h = std::make_unique<clsStructure>();
-    h->Fields = {{"category_path", ""}};
-    h->FileOut = dir.file("o.txt");
-    h->useFilter = true;
-    h->strFilter = c.filter;
+    ExtractorSettings s;
+    s.fields = {{"category_path", ""}};
+    s.outputPath = dir.file("o.txt");
+    s.filter = c.filter;
+    std::unique_ptr<Extractor> h;
+    if (c.content) h = std::make_unique<ContentExtractor>(s);
+    else h = std::make_unique<StructureExtractor>(s);
     SaxReader reader;
-    reader.putref_contentHandler(h.get());
-    reader.putref_errorHandler(h.get());
-    reader.parseURL(dump);
+    reader.setContentHandler(h.get());
+    reader.setErrorHandler(h.get());
+    reader.parseFile(dump);
     std::string expected;
     for (const char* w : c.written) expected += std::string(w) + "\r\n";
     EXPECT_EQ(test::readFile(dir.file("o.txt")), expected);
-    EXPECT_EQ(h->Cur, static_cast<double>(c.written.size()));
+    EXPECT_EQ(h->recordsFound(), c.written.size());
     // The structure count of records read starts at 2.
-    EXPECT_EQ(h->Cur2, static_cast<double>(c.paths.size() + (c.content ? 0 : 2)));
+    EXPECT_EQ(h->recordsTotal(), c.paths.size() + (c.content ? 0 : 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,34 +199,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(Extract, ContentFilterKeepsIdsGaplessAndCountsEveryPage) {
-    clsContent h;
-    h.Fields = {{"link_id", ""}, {"url", ""}};
-    h.useFilter = true;
-    h.strFilter = "arts";
+    ExtractorSettings s = settings({{"link_id", ""}, {"url", ""}});
+    s.filter = "arts";
+    ContentExtractor h(s);
     run(h, "<Topic r:id=\"Top/Arts\"/>" + page("http://1/", "a", "b") + "<Topic r:id=\"Top/Science\"/>" +
                page("http://2/", "a", "b") + page("http://3/", "a", "b") + "<Topic r:id=\"Top/Arts/X\"/>" +
                page("http://4/", "a", "b"));
     EXPECT_EQ(read("out.txt"), "1\thttp://1/\r\n2\thttp://4/\r\n");
-    EXPECT_EQ(h.Cur, 2);
-    EXPECT_EQ(h.Cur2, 4);
+    EXPECT_EQ(h.recordsFound(), 2u);
+    EXPECT_EQ(h.recordsTotal(), 4u);
 }
 
 TEST_P(Extract, StructureFilterCountsFromTwo) {
-    clsStructure h;
-    h.Fields = {{"category_path", ""}};
-    h.useFilter = true;
-    h.strFilter = "Top/Arts";
+    ExtractorSettings s = settings({{"category_path", ""}});
+    s.filter = "Top/Arts";
+    StructureExtractor h(s);
     std::string body;
     for (int i = 0; i < 10; ++i) body += topic(i % 2 ? "Top/Arts/" + std::to_string(i) : "Top/Sci", "1", "t");
     run(h, body);
-    EXPECT_EQ(h.Cur2, 12);
-    EXPECT_EQ(h.Cur, 5);
+    EXPECT_EQ(h.recordsTotal(), 12u);
+    EXPECT_EQ(h.recordsFound(), 5u);
 }
 
 struct SplitCase {
     int records;
     const char* split; // rows per file; "" for no splitting
     std::vector<std::pair<const char*, int>> files;
+    friend void PrintTo(const SplitCase& c, std::ostream* os) {
+        *os << c.records << " records, split \"" << c.split << "\"";
+    }
 };
 
 class ExtractSplit : public ::testing::TestWithParam<SplitCase> {};
@@ -235,17 +242,15 @@ TEST_P(ExtractSplit, RowsSpreadOverNumberedFiles) {
         body += "<ExternalPage about=\"u" + std::to_string(i) + "\"><d:Title>t</d:Title></ExternalPage>\n";
     std::string dump = dir.file("d.xml");
     test::writeFile(dump, kHead + body + kTail);
-    clsContent h;
-    h.Fields = {{"link_id", ""}, {"url", ""}};
-    h.FileOut = dir.file("a.b.csv");
-    if (*c.split) {
-        h.useSplit = true;
-        h.dblSplit = std::stod(c.split);
-    }
+    ExtractorSettings s;
+    s.fields = {{"link_id", ""}, {"url", ""}};
+    s.outputPath = dir.file("a.b.csv");
+    if (*c.split) s.splitRows = std::stod(c.split);
+    ContentExtractor h(s);
     SaxReader reader;
-    reader.putref_contentHandler(&h);
-    reader.putref_errorHandler(&h);
-    reader.parseURL(dump);
+    reader.setContentHandler(&h);
+    reader.setErrorHandler(&h);
+    reader.parseFile(dump);
 
     std::set<std::string> expectedNames{"a.b.dat", "d.xml"};
     int next = 1;
@@ -262,7 +267,7 @@ TEST_P(ExtractSplit, RowsSpreadOverNumberedFiles) {
     std::set<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
     EXPECT_EQ(names, expectedNames);
-    EXPECT_EQ(h.cfSplit, static_cast<double>(c.files.size()));
+    EXPECT_EQ(h.filesCreated(), c.files.size());
     EXPECT_EQ(test::readFile(dir.file("a.b.dat")), "link_id\turl\r\n");
 }
 
@@ -284,89 +289,84 @@ TEST(OutputNames, FiveDigitNumbering) {
 }
 
 TEST_P(Extract, TruncatedDumpKeepsRowsAndReportsFatal) {
-    clsContent h;
-    h.Fields = {{"link_id", ""}, {"title", ""}};
+    ContentExtractor h(settings({{"link_id", ""}, {"title", ""}}));
     std::string dump = dir.file("cut.xml");
     std::string doc = kHead + page("http://1/", "one", "d") + page("http://2/", "two", "d") +
                       "  <ExternalPage about=\"http://3/\"><d:Title>thr";
     test::writeFile(dump, doc);
-    h.FileOut = out();
     SaxReader reader;
     reader.setChunkSize(GetParam());
-    reader.putref_contentHandler(&h);
-    reader.putref_errorHandler(&h);
-    EXPECT_THROW(reader.parseURL(dump), SaxError);
-    EXPECT_TRUE(h.errorHappen);
-    EXPECT_EQ(h.errMsg.rfind("[Fatal] ", 0), 0u) << h.errMsg;
+    reader.setContentHandler(&h);
+    reader.setErrorHandler(&h);
+    EXPECT_THROW(reader.parseFile(dump), SaxError);
+    EXPECT_EQ(h.reportLevel(), ReportLevel::Fatal);
+    EXPECT_EQ(h.errorMessage().rfind("[Fatal] ", 0), 0u) << h.errorMessage();
     // "[Fatal] message code (line,column)"
-    EXPECT_TRUE(std::regex_match(h.errMsg, std::regex(R"(\[Fatal\] .+ -?\d+ \(\d+,\d+\))"))) << h.errMsg;
+    EXPECT_TRUE(std::regex_match(h.errorMessage(), std::regex(R"(\[Fatal\] .+ -?\d+ \(\d+,\d+\))")))
+        << h.errorMessage();
     EXPECT_EQ(read("out.txt"), "1\tone\r\n2\ttwo\r\n");
-    EXPECT_TRUE(h.fieldSlots().empty());
+    EXPECT_TRUE(h.fieldValues().empty());
 }
 
 TEST_P(Extract, RecordAfterAnErrorReportStopsTheRun) {
     // An undeclared prefix is a recoverable error: the report closes the
     // output, and the next record must not pass silently as written.
-    clsContent h;
-    h.Fields = {{"link_id", ""}};
+    ContentExtractor h(settings({{"link_id", ""}}));
     EXPECT_THROW(run(h, page("http://1/", "a", "b") + "<x:odd/>" + page("http://2/", "a", "b")), SaxError);
-    EXPECT_TRUE(h.errorErr);
-    EXPECT_EQ(h.errMsg.rfind("[Err] ", 0), 0u);
+    EXPECT_EQ(h.reportLevel(), ReportLevel::Error);
+    EXPECT_EQ(h.errorMessage().rfind("[Err] ", 0), 0u);
     EXPECT_EQ(read("out.txt"), "1\r\n");
-    EXPECT_EQ(h.Cur, 2) << "the record was counted, then the write refused";
+    EXPECT_EQ(h.recordsFound(), 2u) << "the record was counted, then the write refused";
 }
 
 TEST_P(Extract, EmptyDumpLeavesHeaderAndEmptyDataFile) {
-    clsStructure h;
-    h.Fields = {{"category_id", ""}, {"{x}", "1"}};
+    StructureExtractor h(settings({{"category_id", ""}, {"{x}", "1"}}));
     run(h, "");
     EXPECT_EQ(read("out.dat"), "category_id\t{x}\r\n");
     EXPECT_EQ(read("out.txt"), "");
-    EXPECT_EQ(h.cfSplit, 1);
+    EXPECT_EQ(h.filesCreated(), 1u);
 }
 
 TEST_P(Extract, PumpRunsAtEveryElementEndAndCanStopTheRun) {
-    clsContent h;
-    h.Fields = {{"link_id", ""}};
+    ContentExtractor h(settings({{"link_id", ""}}));
     struct Stop {};
     link.onPump = [&] {
-        if (h.Cur == 2) throw Stop{};
+        if (h.recordsFound() == 2) throw Stop{};
     };
     std::string body;
     for (int i = 0; i < 5; ++i) body += page("http://x/", "t", "d");
     EXPECT_THROW(run(h, body), Stop);
-    h.CallEnd(); // as a cancel does: what was written stays
+    h.finish(); // as a cancel does: what was written stays
     EXPECT_EQ(read("out.txt"), "1\r\n2\r\n");
     EXPECT_EQ(link.pumps, 4 * 2 + 1) << "two pages of four elements, then the first end of the third";
 }
 
 TEST_P(Extract, OutputFolderMissingFailsNamingTheFile) {
-    clsStructure h;
-    h.Fields = {{"name", ""}};
-    h.FileOut = dir.file("no/such/folder/out.txt");
+    ExtractorSettings s = settings({{"name", ""}});
+    s.outputPath = dir.file("no/such/folder/out.txt");
+    StructureExtractor h(s);
     try {
         run(h, topic("Top", "1", "t"));
         FAIL();
     } catch (const SaxError& e) {
-        EXPECT_NE(e.Description().find("no/such/folder/out.dat"), std::string::npos) << e.Description();
-        EXPECT_NE(e.Description().find("No such file"), std::string::npos) << e.Description();
+        EXPECT_NE(e.description().find("no/such/folder/out.dat"), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("No such file"), std::string::npos) << e.description();
     }
 }
 
 TEST_P(Extract, ReadOnlySplitFileFailsTheRun) {
     // The second file of a split is not made writable first: its creation fails clearly.
     std::filesystem::create_directory(dir.file("out00002.txt"));
-    clsContent h;
-    h.Fields = {{"link_id", ""}};
-    h.useSplit = true;
-    h.dblSplit = 2;
+    ExtractorSettings s = settings({{"link_id", ""}});
+    s.splitRows = 2;
+    ContentExtractor h(s);
     std::string body;
     for (int i = 0; i < 3; ++i) body += page("http://x/", "t", "d");
     try {
         run(h, body);
         FAIL();
     } catch (const SaxError& e) {
-        EXPECT_NE(e.Description().find("out00002.txt"), std::string::npos) << e.Description();
+        EXPECT_NE(e.description().find("out00002.txt"), std::string::npos) << e.description();
     }
     EXPECT_EQ(read("out.txt"), "1\r\n2\r\n");
 }
@@ -399,18 +399,19 @@ TEST(ExtractDiskFull, FailsWithReasonAndKeepsWholeRows) {
     std::string dump = dir.file("d.xml");
     test::writeFile(dump, kHead + body + kTail);
     FullDisk disk(2'500'000 + 50); // header, then room for part of the rows
-    clsContent h(disk);
-    h.Fields = {{"link_id", ""}, {"title", ""}};
-    h.FileOut = dir.file("o.txt");
+    ExtractorSettings s;
+    s.fields = {{"link_id", ""}, {"title", ""}};
+    s.outputPath = dir.file("o.txt");
+    ContentExtractor h(s, disk);
     SaxReader reader;
-    reader.putref_contentHandler(&h);
-    reader.putref_errorHandler(&h);
+    reader.setContentHandler(&h);
+    reader.setErrorHandler(&h);
     try {
-        reader.parseURL(dump);
+        reader.parseFile(dump);
         FAIL();
     } catch (const SaxError& e) {
-        EXPECT_NE(e.Description().find(dir.file("o.txt")), std::string::npos) << e.Description();
-        EXPECT_NE(e.Description().find("No space left"), std::string::npos) << e.Description();
+        EXPECT_NE(e.description().find(dir.file("o.txt")), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("No space left"), std::string::npos) << e.description();
     }
     std::string data = test::readFile(dir.file("o.txt"));
     ASSERT_FALSE(data.empty());

@@ -5,7 +5,9 @@
 
 #include <regex>
 
-#include "Handlers.h"
+#include "ContentExtractor.h"
+#include "KindProbe.h"
+#include "StructureExtractor.h"
 #include "SaxReader.h"
 #include "TestSupport.h"
 
@@ -15,14 +17,14 @@ namespace {
 
 struct Verdict {};
 
-class VerdictLink : public JobLink {
+class VerdictCatcher : public JobCallbacks {
 public:
     std::string reason;
-    double atTag = 0;
-    const clsChk* chk = nullptr;
-    void Canceling(std::string& xreason) override {
-        reason = xreason;
-        atTag = chk->Cur;
+    std::uint64_t atTag = 0;
+    const KindProbe* probe = nullptr;
+    void onVerdict(const std::string& verdict) override {
+        reason = verdict;
+        atTag = probe->recordsFound();
         throw Verdict{}; // the program never returns from a verdict
     }
 };
@@ -31,7 +33,8 @@ struct ProbeCase {
     const char* name;
     std::string doc;
     const char* verdict; // "" for none
-    double atTag;
+    std::uint64_t atTag;
+    friend void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string elements(int n, const std::string& name = "x") {
@@ -47,27 +50,27 @@ TEST_P(Probe, Verdict) {
     test::TempDir dir;
     std::string path = dir.file("d.xml");
     test::writeFile(path, c.doc);
-    clsChk chk;
-    VerdictLink link;
-    link.chk = &chk;
-    chk.setJobLink(&link);
+    KindProbe probe;
+    VerdictCatcher catcher;
+    catcher.probe = &probe;
+    probe.setCallbacks(&catcher);
     SaxReader reader;
     reader.setChunkSize(4096);
-    reader.putref_contentHandler(&chk);
-    reader.putref_errorHandler(&chk);
+    reader.setContentHandler(&probe);
+    reader.setErrorHandler(&probe);
     bool stopped = false;
     try {
-        reader.parseURL(path);
+        reader.parseFile(path);
     } catch (const Verdict&) {
         stopped = true;
     }
-    EXPECT_EQ(link.reason, c.verdict);
+    EXPECT_EQ(catcher.reason, c.verdict);
     EXPECT_EQ(stopped, *c.verdict != 0);
     if (*c.verdict) {
-        EXPECT_EQ(link.atTag, c.atTag);
+        EXPECT_EQ(catcher.atTag, c.atTag);
     }
-    EXPECT_EQ(chk.Cur2, 0);
-    EXPECT_EQ(chk.cfSplit, 0);
+    EXPECT_EQ(probe.recordsTotal(), 0u);
+    EXPECT_EQ(probe.filesCreated(), 0u);
 }
 
 const std::string kRoot = "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\">";
@@ -90,14 +93,15 @@ TEST(ProbeErrors, FatalReportIsRecordedWithoutBlanks) {
     test::TempDir dir;
     std::string path = dir.file("d.xml");
     test::writeFile(path, "<RDF><Topic></RDF>");
-    clsChk chk;
+    KindProbe probe;
     SaxReader reader;
-    reader.putref_contentHandler(&chk);
-    reader.putref_errorHandler(&chk);
-    EXPECT_THROW(reader.parseURL(path), SaxError);
-    EXPECT_TRUE(chk.errorHappen);
+    reader.setContentHandler(&probe);
+    reader.setErrorHandler(&probe);
+    EXPECT_THROW(reader.parseFile(path), SaxError);
+    EXPECT_EQ(probe.reportLevel(), ReportLevel::Fatal);
     // "[Fatal]" + message + code, run together
-    EXPECT_TRUE(std::regex_match(chk.errMsg, std::regex(R"(\[Fatal\][^ ].*[^ ]\d+)"))) << chk.errMsg;
+    EXPECT_TRUE(std::regex_match(probe.errorMessage(), std::regex(R"(\[Fatal\][^ ].*[^ ]\d+)")))
+        << probe.errorMessage();
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace {
 
 // Records the events as one line each; text pieces are joined so the log
 // does not depend on how the reader chose to split them.
-class Recorder : public IVBSAXContentHandler, public IVBSAXErrorHandler {
+class Recorder : public ContentHandler, public ErrorHandler {
 public:
     std::string log;
     std::string text;
@@ -30,13 +30,13 @@ public:
         if (!text.empty()) log += "text[" + text + "]\n";
         text.clear();
     }
-    void documentLocator(const IVBSAXLocator& l) override { locatorLine = l.lineNumber(); }
+    void documentLocator(const Locator& l) override { locatorLine = l.lineNumber(); }
     void startDocument() override { log += "startDocument\n"; }
     void startElement(std::string_view, std::string_view local, std::string_view prefix,
-                      const IVBSAXAttributes& a) override {
+                      const Attributes& a) override {
         flush();
         log += "start " + std::string(local) + (prefix.empty() ? "" : " prefix=" + std::string(prefix));
-        if (a.getLength() > 0) log += " first=" + std::string(a.getValue(0));
+        if (a.length() > 0) log += " first=" + std::string(a.value(0));
         log += "\n";
         if (local == throwAtStart) throw std::runtime_error("handler refused " + std::string(local));
     }
@@ -49,15 +49,15 @@ public:
         flush();
         log += "endDocument\n";
     }
-    void error(const IVBSAXLocator&, const std::string& m, std::int32_t) override {
+    void error(const Locator&, const std::string& m, std::int32_t) override {
         ++errors;
         lastError = m;
     }
-    void fatalError(const IVBSAXLocator& l, const std::string& m, std::int32_t) override {
+    void fatalError(const Locator& l, const std::string& m, std::int32_t) override {
         ++fatals;
         lastError = m + " @" + std::to_string(l.lineNumber()) + ":" + std::to_string(l.columnNumber());
     }
-    void ignorableWarning(const IVBSAXLocator&, const std::string& m, std::int32_t) override {
+    void ignorableWarning(const Locator&, const std::string& m, std::int32_t) override {
         ++warnings;
         lastError = m;
     }
@@ -71,9 +71,9 @@ protected:
 
     void parse(const std::string& path) {
         reader.setChunkSize(GetParam());
-        reader.putref_contentHandler(&rec);
-        reader.putref_errorHandler(&rec);
-        reader.parseURL(path);
+        reader.setContentHandler(&rec);
+        reader.setErrorHandler(&rec);
+        reader.parseFile(path);
     }
 };
 
@@ -132,7 +132,7 @@ TEST_P(SaxReaderChunks, TruncatedDocumentIsFatalWithPosition) {
         parse(path);
         FAIL() << "a truncated document must fail";
     } catch (const SaxError& e) {
-        EXPECT_EQ(e.Number(), kErrParse);
+        EXPECT_EQ(e.number(), kErrParse);
     }
     EXPECT_EQ(rec.fatals, 1);
     EXPECT_NE(rec.lastError.find("@"), std::string::npos);
@@ -165,13 +165,13 @@ TEST(SaxReader, MissingFileFailsWithFileNotFoundBeforeAnyCallback) {
     TempDir dir;
     Recorder rec;
     SaxReader reader;
-    reader.putref_contentHandler(&rec);
-    reader.putref_errorHandler(&rec);
+    reader.setContentHandler(&rec);
+    reader.setErrorHandler(&rec);
     try {
-        reader.parseURL(dir.file("no-such.rdf.u8"));
+        reader.parseFile(dir.file("no-such.rdf.u8"));
         FAIL();
     } catch (const SaxError& e) {
-        EXPECT_EQ(e.Number(), static_cast<std::int32_t>(0x800C0006u));
+        EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x800C0006u));
     }
     EXPECT_EQ(rec.log, "");
     EXPECT_EQ(rec.locatorLine, -1);
@@ -183,6 +183,7 @@ struct BadInput {
     const char* name;
     std::string content;
     bool gzip;
+    friend void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaxReaderBadInput : public ::testing::TestWithParam<BadInput> {};
@@ -204,14 +205,14 @@ TEST_P(SaxReaderBadInput, FailsCleanlyAndLeaksNothing) {
     }
     Recorder rec;
     SaxReader reader;
-    reader.putref_contentHandler(&rec);
-    reader.putref_errorHandler(&rec);
+    reader.setContentHandler(&rec);
+    reader.setErrorHandler(&rec);
     bool failed = false;
     try {
-        reader.parseURL(path);
+        reader.parseFile(path);
     } catch (const SaxError& e) {
         failed = true;
-        EXPECT_FALSE(e.Description().empty());
+        EXPECT_FALSE(e.description().empty());
     }
     EXPECT_TRUE(failed) << GetParam().name;
     EXPECT_EQ(rec.log.find("TOP-SECRET"), std::string::npos);
@@ -254,13 +255,13 @@ TEST(SaxReader, ExternalDtdIsRefusedNotLoaded) {
                               "\"><RDF><Title>ok</Title></RDF>");
     Recorder rec;
     SaxReader reader;
-    reader.putref_contentHandler(&rec);
-    reader.putref_errorHandler(&rec);
+    reader.setContentHandler(&rec);
+    reader.setErrorHandler(&rec);
     try {
-        reader.parseURL(path);
+        reader.parseFile(path);
         FAIL();
     } catch (const SaxError& e) {
-        EXPECT_NE(e.Description().find("evil.dtd"), std::string::npos) << e.Description();
+        EXPECT_NE(e.description().find("evil.dtd"), std::string::npos) << e.description();
     }
     EXPECT_EQ(rec.log.find("TOP-SECRET"), std::string::npos);
 }
@@ -273,10 +274,10 @@ TEST(SaxReader, UnreadableFileIsAnErrorNamingIt) {
     chmod(path.c_str(), 0);
     SaxReader reader;
     try {
-        reader.parseURL(path);
+        reader.parseFile(path);
         FAIL();
     } catch (const SaxError& e) {
-        EXPECT_NE(e.Description().find(path), std::string::npos);
+        EXPECT_NE(e.description().find(path), std::string::npos);
     }
 }
 

@@ -19,6 +19,7 @@ namespace {
 struct LeadingCase {
     const char* text;
     double value;
+    friend void PrintTo(const LeadingCase& c, std::ostream* os) { *os << '"' << c.text << "\" reads " << c.value; }
 };
 class LeadingNumber : public ::testing::TestWithParam<LeadingCase> {};
 TEST_P(LeadingNumber, Reads) { EXPECT_DOUBLE_EQ(parseLeadingNumber(GetParam().text), GetParam().value); }
@@ -35,6 +36,7 @@ struct DecimalCase {
     const char* text;
     bool ok;
     double value;
+    friend void PrintTo(const DecimalCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 class Decimal : public ::testing::TestWithParam<DecimalCase> {};
 TEST_P(Decimal, WholeTextMustBeANumber) {
@@ -66,6 +68,9 @@ struct PatternCase {
     const char* pattern;
     const char* text;
     bool match;
+    friend void PrintTo(const PatternCase& c, std::ostream* os) {
+        *os << '"' << c.pattern << "\" " << (c.match ? "matches" : "does not match") << " \"" << c.text << '"';
+    }
 };
 class Pattern : public ::testing::TestWithParam<PatternCase> {};
 TEST_P(Pattern, Matches) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ContentExtractor.h"
 #include "Job.h"
-#include "Summary.h"
+#include "StructureExtractor.h"
+#include "RunSummary.h"
 
 using namespace tallowby;
 
@@ -12,10 +14,10 @@ namespace {
 
 JobSettings validJob() {
     JobSettings j;
-    j.Lst = kContentDump;
-    j.txtIn = "/dumps/content.rdf.u8";
-    j.txtOut = "/out/links.txt";
-    j.Fxc = defaultFields(kContentDump);
+    j.dumpKind = kContentDump;
+    j.dumpPath = "/dumps/content.rdf.u8";
+    j.outputPath = "/out/links.txt";
+    j.fields = defaultFields(kContentDump);
     return j;
 }
 
@@ -24,6 +26,7 @@ struct ValidationCase {
     std::function<void(JobSettings&)> change;
     int check; // 0: valid
     const char* message;
+    friend void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Validation : public ::testing::TestWithParam<ValidationCase> {};
@@ -47,71 +50,72 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValidationCase{"valid", [](JobSettings&) {}, 0, ""},
         ValidationCase{"no_input_beats_everything",
-                       [](JobSettings& j) { j.txtIn = "", j.txtOut = "", j.Fxc.clear(); }, 1,
+                       [](JobSettings& j) { j.dumpPath = "", j.outputPath = "", j.fields.clear(); }, 1,
                        "Please select file name to parse"},
-        ValidationCase{"input_missing", [](JobSettings& j) { j.txtIn = "/dumps/gone.u8"; }, 2, "RDF file not found"},
-        ValidationCase{"no_fields", [](JobSettings& j) { j.Fxc.clear(); }, 3, "Please specify output fields"},
-        ValidationCase{"split_999", [](JobSettings& j) { j.txtSplit = "999"; }, 4,
+        ValidationCase{"input_missing", [](JobSettings& j) { j.dumpPath = "/dumps/gone.u8"; }, 2, "RDF file not found"},
+        ValidationCase{"no_fields", [](JobSettings& j) { j.fields.clear(); }, 3, "Please specify output fields"},
+        ValidationCase{"split_999", [](JobSettings& j) { j.splitText = "999"; }, 4,
                        "Minimum file split is in 1000 rows"},
-        ValidationCase{"split_minus_5", [](JobSettings& j) { j.txtSplit = "-5"; }, 4,
+        ValidationCase{"split_minus_5", [](JobSettings& j) { j.splitText = "-5"; }, 4,
                        "Minimum file split is in 1000 rows"},
-        ValidationCase{"split_1000", [](JobSettings& j) { j.txtSplit = "1000"; }, 0, ""},
-        ValidationCase{"split_abc", [](JobSettings& j) { j.txtSplit = "abc"; }, 0, ""},
-        ValidationCase{"split_0", [](JobSettings& j) { j.txtSplit = "0"; }, 0, ""},
-        ValidationCase{"split_before_output", [](JobSettings& j) { j.txtSplit = "5", j.txtOut = ""; }, 4,
+        ValidationCase{"split_1000", [](JobSettings& j) { j.splitText = "1000"; }, 0, ""},
+        ValidationCase{"split_abc", [](JobSettings& j) { j.splitText = "abc"; }, 0, ""},
+        ValidationCase{"split_0", [](JobSettings& j) { j.splitText = "0"; }, 0, ""},
+        ValidationCase{"split_before_output", [](JobSettings& j) { j.splitText = "5", j.outputPath = ""; }, 4,
                        "Minimum file split is in 1000 rows"},
-        ValidationCase{"no_output", [](JobSettings& j) { j.txtOut = ""; }, 5, "Please enter output file"},
-        ValidationCase{"upper_case_extension", [](JobSettings& j) { j.txtOut = "/out/result.TXT"; }, 6,
+        ValidationCase{"no_output", [](JobSettings& j) { j.outputPath = ""; }, 5, "Please enter output file"},
+        ValidationCase{"upper_case_extension", [](JobSettings& j) { j.outputPath = "/out/result.TXT"; }, 6,
                        "Output file must be in .txt, .csv, .tab, or .asc extention"},
-        ValidationCase{"asc_ok", [](JobSettings& j) { j.txtOut = "/out/a.asc"; }, 0, ""}),
+        ValidationCase{"asc_ok", [](JobSettings& j) { j.outputPath = "/out/a.asc"; }, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Validation, BadExtensionGetsTxtAppendedAndStillStops) {
     JobSettings j = validJob();
-    j.txtOut = "/out/result.TXT";
+    j.outputPath = "/out/result.TXT";
     auto exists = [](const std::string&) { return true; };
     ASSERT_TRUE(validateJob(j, exists));
-    EXPECT_EQ(j.txtOut, "/out/result.TXT.txt");
+    EXPECT_EQ(j.outputPath, "/out/result.TXT.txt");
     EXPECT_FALSE(validateJob(j, exists)) << "the second PARSE goes through";
 }
 
-TEST(RunOptionsTest, TrimmedFilterAndSplitThreshold) {
+TEST(ExtractorSettingsTest, TrimmedFilterAndSplitThreshold) {
     JobSettings j = validJob();
-    j.txtFilter = "  Top/Arts ";
-    j.txtSplit = "1 000";
-    RunOptions o = runOptions(j);
-    EXPECT_TRUE(o.useFilter);
-    EXPECT_EQ(o.strFilter, "Top/Arts");
-    EXPECT_EQ(o.SumFilter, "Top/Arts");
-    EXPECT_TRUE(o.useSplit);
-    EXPECT_EQ(o.dblSplit, 1000);
-    EXPECT_EQ(o.SumSplitFile, "Yes");
+    j.filter = "  Top/Arts ";
+    j.splitText = "1 000";
+    ExtractorSettings e = extractorSettings(j);
+    EXPECT_EQ(e.filter, "Top/Arts");
+    EXPECT_EQ(e.splitRows, 1000);
+    RunSummary s;
+    describeJob(j, s);
+    EXPECT_EQ(s.filter, "Top/Arts");
+    EXPECT_EQ(s.splitFile, "Yes");
 
-    j.txtFilter = "   ";
-    j.txtSplit = "abc";
-    o = runOptions(j);
-    EXPECT_FALSE(o.useFilter);
-    EXPECT_EQ(o.SumFilter, "No");
-    EXPECT_FALSE(o.useSplit);
-    EXPECT_EQ(o.SumSplitFile, "No");
+    j.filter = "   ";
+    j.splitText = "abc";
+    e = extractorSettings(j);
+    EXPECT_FALSE(e.filter);
+    EXPECT_FALSE(e.splitRows);
+    describeJob(j, s);
+    EXPECT_EQ(s.filter, "No");
+    EXPECT_EQ(s.splitFile, "No");
 }
 
 TEST(MakeExtractorTest, KindAndSettingsFollowTheJob) {
     JobSettings j = validJob();
-    j.Lst = kStructureDump;
-    j.Fxc = {{"name", ""}};
-    j.txtSplit = "2000";
+    j.dumpKind = kStructureDump;
+    j.fields = {{"name", ""}};
+    j.splitText = "2000";
     RunSummary s;
     auto h = makeExtractor(j, s);
-    EXPECT_NE(dynamic_cast<clsStructure*>(h.get()), nullptr);
-    EXPECT_EQ(h->FileOut, j.txtOut);
-    EXPECT_EQ(h->Fields, j.Fxc);
-    EXPECT_EQ(h->dblSplit, 2000);
-    EXPECT_EQ(s.SumFileType, "Category hierarchy information");
-    EXPECT_EQ(s.SumRdfFile, j.txtIn);
-    j.Lst = kContentDump;
-    EXPECT_NE(dynamic_cast<clsContent*>(makeExtractor(j, s).get()), nullptr);
-    EXPECT_EQ(s.SumFileType, "Links within each category");
+    EXPECT_NE(dynamic_cast<StructureExtractor*>(h.get()), nullptr);
+    EXPECT_EQ(h->settings().outputPath, j.outputPath);
+    EXPECT_EQ(h->settings().fields, j.fields);
+    EXPECT_EQ(h->settings().splitRows, 2000);
+    EXPECT_EQ(s.fileType, "Category hierarchy information");
+    EXPECT_EQ(s.dumpPath, j.dumpPath);
+    j.dumpKind = kContentDump;
+    EXPECT_NE(dynamic_cast<ContentExtractor*>(makeExtractor(j, s).get()), nullptr);
+    EXPECT_EQ(s.fileType, "Links within each category");
 }
 
 struct VerdictCase {
@@ -119,6 +123,7 @@ struct VerdictCase {
     const char* reason;
     VerdictAction action;
     const char* message;
+    friend void PrintTo(const VerdictCase& c, std::ostream* os) { *os << "list " << c.list << ", " << c.reason; }
 };
 class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 TEST_P(Verdicts, Decide) {
@@ -139,19 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{1, "stop", VerdictAction::Nothing, ""}));
 
 TEST(ErrorPath, MessageChoosesReportOrFailure) {
-    clsContent h;
-    EXPECT_EQ(errorPathMessage(&h, kErrFileNotFound, "whatever", 3.25), "Error : File not found\r\n3.25 Seconds");
-    EXPECT_EQ(errorPathMessage(&h, 5, "Cannot write /o.txt: No space left on device", 12.5),
+    ContentExtractor h(ExtractorSettings{});
+    EXPECT_EQ(runErrorMessage(&h, kErrFileNotFound, "whatever", 3.25), "Error : File not found\r\n3.25 Seconds");
+    EXPECT_EQ(runErrorMessage(&h, 5, "Cannot write /o.txt: No space left on device", 12.5),
               "Error : Cannot write /o.txt: No space left on device\r\n12.5 Seconds");
-    h.errorHappen = true;
-    h.errMsg = "[Fatal] Premature end of data 77 (3,4)";
-    EXPECT_EQ(errorPathMessage(&h, kErrParse, "ignored", 0.1234),
+    struct At : Locator {
+        int lineNumber() const override { return 3; }
+        int columnNumber() const override { return 4; }
+    } at;
+    h.fatalError(at, "Premature end of data", 77);
+    EXPECT_EQ(runErrorMessage(&h, kErrParse, "ignored", 0.1234),
               "Error : [Fatal] Premature end of data 77 (3,4)\r\n0.123 Seconds");
 }
 
 struct TimeCase {
     double seconds;
     const char* text;
+    friend void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.seconds << " seconds"; }
 };
 class TotalTime : public ::testing::TestWithParam<TimeCase> {};
 TEST_P(TotalTime, Format) { EXPECT_EQ(formatTotalTime(GetParam().seconds), GetParam().text); }
@@ -164,16 +173,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, TotalTime,
 
 TEST(SummaryRowsTest, TenRowsInOrder) {
     RunSummary s;
-    s.SumFileType = "Links within each category";
-    s.SumRdfFile = "in";
-    s.SumOutput = "out";
-    s.SumFilter = "No";
-    s.SumSplitFile = "Yes";
-    s.SumCreatedFile = 3;
-    s.SumTotalRecord = 250;
-    s.SumRecordFound = 120;
-    s.SumTotalTime = 41.5;
-    s.SumStatus = "Canceled";
+    s.fileType = "Links within each category";
+    s.dumpPath = "in";
+    s.outputPath = "out";
+    s.filter = "No";
+    s.splitFile = "Yes";
+    s.filesCreated = 3;
+    s.recordsTotal = 250;
+    s.recordsFound = 120;
+    s.totalSeconds = 41.5;
+    s.status = "Canceled";
     std::vector<std::pair<std::string, std::string>> expected{
         {"File Type", "Links within each category"},
         {"RDF File", "in"},

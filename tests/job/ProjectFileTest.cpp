@@ -14,13 +14,13 @@ namespace {
 TEST(ProjectFile, WritesTheExactRecord) {
     TempDir dir;
     JobSettings j;
-    j.Lst = 1;
-    j.txtIn = "C:\\dumps\\content.rdf.u8";
-    j.txtOut = "C:\\out\\links.txt";
-    j.Fxc = defaultFields(1);
-    j.txtFilter = "";
-    j.txtSplit = "100000";
-    ASSERT_TRUE(SaveProjectFile(dir.file("p.mqp"), j));
+    j.dumpKind = 1;
+    j.dumpPath = "C:\\dumps\\content.rdf.u8";
+    j.outputPath = "C:\\out\\links.txt";
+    j.fields = defaultFields(1);
+    j.filter = "";
+    j.splitText = "100000";
+    ASSERT_TRUE(writeProjectFile(dir.file("p.mqp"), j));
     EXPECT_EQ(test::readFile(dir.file("p.mqp")),
               " 1 \r\nC:\\dumps\\content.rdf.u8\r\nC:\\out\\links.txt\r\n"
               "link_id;;category_id;;category_path;;title;;url;;description;\r\n\r\n100000\r\n");
@@ -35,14 +35,14 @@ TEST(ProjectFile, FileTypeLine) {
 TEST(ProjectFile, RoundTripKeepsEveryText) {
     TempDir dir;
     JobSettings j;
-    j.Lst = -1;
-    j.txtIn = " /data/a,b/\xD0\xB4\xD0\xB0\xD0\xBC\xD0\xBF.rdf.u8";
-    j.txtOut = "/out/x,y.csv";
-    j.Fxc = {{"name", ""}, {"{source}", "archive, 2016"}, {"{semi;colon}", "a;b"}, {"{empty}", ""}};
-    j.txtFilter = " Top/Arts ";
-    j.txtSplit = "abc";
-    ASSERT_TRUE(SaveProjectFile(dir.file("p.mqp"), j));
-    auto back = LoadProjectFile(dir.file("p.mqp"));
+    j.dumpKind = -1;
+    j.dumpPath = " /data/a,b/\xD0\xB4\xD0\xB0\xD0\xBC\xD0\xBF.rdf.u8";
+    j.outputPath = "/out/x,y.csv";
+    j.fields = {{"name", ""}, {"{source}", "archive, 2016"}, {"{semi;colon}", "a;b"}, {"{empty}", ""}};
+    j.filter = " Top/Arts ";
+    j.splitText = "abc";
+    ASSERT_TRUE(writeProjectFile(dir.file("p.mqp"), j));
+    auto back = readProjectFile(dir.file("p.mqp"));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, j);
 }
@@ -50,25 +50,25 @@ TEST(ProjectFile, RoundTripKeepsEveryText) {
 TEST(ProjectFile, EmptyGridSavesEmptyLineAndLoadsNoRows) {
     TempDir dir;
     JobSettings j;
-    j.Lst = 0;
-    ASSERT_TRUE(SaveProjectFile(dir.file("p.mqp"), j));
+    j.dumpKind = 0;
+    ASSERT_TRUE(writeProjectFile(dir.file("p.mqp"), j));
     EXPECT_EQ(test::readFile(dir.file("p.mqp")), " 0 \r\n\r\n\r\n\r\n\r\n\r\n");
-    auto back = LoadProjectFile(dir.file("p.mqp"));
+    auto back = readProjectFile(dir.file("p.mqp"));
     ASSERT_TRUE(back);
-    EXPECT_TRUE(back->Fxc.empty());
+    EXPECT_TRUE(back->fields.empty());
 }
 
 TEST(ProjectFile, SavingOverReplacesCompletely) {
     TempDir dir;
     test::writeFile(dir.file("p.mqp"), std::string(5000, 'x'));
     JobSettings j;
-    ASSERT_TRUE(SaveProjectFile(dir.file("p.mqp"), j));
+    ASSERT_TRUE(writeProjectFile(dir.file("p.mqp"), j));
     EXPECT_EQ(test::readFile(dir.file("p.mqp")).size(), std::string(" 1 \r\n\r\n\r\n\r\n\r\n\r\n").size());
 }
 
 TEST(ProjectFile, SaveIntoMissingFolderReportsFalse) {
     TempDir dir;
-    EXPECT_FALSE(SaveProjectFile(dir.file("no/such/p.mqp"), JobSettings{}));
+    EXPECT_FALSE(writeProjectFile(dir.file("no/such/p.mqp"), JobSettings{}));
 }
 
 struct LoadCase {
@@ -76,15 +76,16 @@ struct LoadCase {
     std::string content;
     bool ok;
     int list;
+    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 };
 class Load : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(Load, AcceptsOrRefuses) {
     TempDir dir;
     test::writeFile(dir.file("p.mqp"), GetParam().content);
-    auto job = LoadProjectFile(dir.file("p.mqp"));
+    auto job = readProjectFile(dir.file("p.mqp"));
     ASSERT_EQ(job.has_value(), GetParam().ok);
     if (job) {
-        EXPECT_EQ(job->Lst, GetParam().list);
+        EXPECT_EQ(job->dumpKind, GetParam().list);
     }
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProjectFile, MissingFileIsRefused) {
     TempDir dir;
-    EXPECT_FALSE(LoadProjectFile(dir.file("none.mqp")));
+    EXPECT_FALSE(readProjectFile(dir.file("none.mqp")));
 }
 
 TEST(FieldListText, CellsPairIntoRows) {

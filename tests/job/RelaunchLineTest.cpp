@@ -19,12 +19,12 @@ std::string rowsText(const tallowby::FieldList& fields) {
 // Readable failure messages: every item in line order.
 namespace tallowby {
 [[maybe_unused]] static void PrintTo(const RelaunchData& d, std::ostream* os) {
-    *os << '{' << d.listIndex << ", " << testing::PrintToString(d.txtIn) << ", " << testing::PrintToString(d.txtOut)
-        << ", " << rowsText(d.fields) << ", " << testing::PrintToString(d.txtFilter) << ", "
-        << testing::PrintToString(d.txtSplit) << ", " << d.left << ", " << d.top << ", " << d.width << ", "
-        << d.height << ", " << d.windowState << ", " << d.Cur << ", " << d.Cur2 << ", " << d.cfSplit << ", "
-        << d.elapsed << ", " << testing::PrintToString(d.SumFilter) << ", "
-        << testing::PrintToString(d.SumSplitFile) << ", " << testing::PrintToString(d.reason) << '}';
+    *os << '{' << d.dumpKind << ", " << testing::PrintToString(d.dumpPath) << ", " << testing::PrintToString(d.outputPath)
+        << ", " << rowsText(d.fields) << ", " << testing::PrintToString(d.filter) << ", "
+        << testing::PrintToString(d.splitText) << ", " << d.left << ", " << d.top << ", " << d.width << ", "
+        << d.height << ", " << d.windowState << ", " << d.counts.recordsFound << ", " << d.counts.recordsTotal << ", " << d.counts.filesCreated << ", "
+        << d.elapsedSeconds << ", " << testing::PrintToString(d.summaryFilter) << ", "
+        << testing::PrintToString(d.summarySplitFile) << ", " << testing::PrintToString(d.reason) << '}';
 }
 } // namespace tallowby
 
@@ -39,23 +39,21 @@ const std::string kExampleLine =
 
 RelaunchData exampleData() {
     RelaunchData d;
-    d.listIndex = 1;
-    d.txtIn = "C:\\rdf\\content.rdf.u8";
-    d.txtOut = "C:\\out\\links.txt";
+    d.dumpKind = 1;
+    d.dumpPath = "C:\\rdf\\content.rdf.u8";
+    d.outputPath = "C:\\out\\links.txt";
     d.fields = {{"link_id", ""}, {"title", ""}};
-    d.txtFilter = "Top/Arts";
-    d.txtSplit = "5000";
+    d.filter = "Top/Arts";
+    d.splitText = "5000";
     d.left = 0;
     d.top = 0;
     d.width = 9600;
     d.height = 7200;
     d.windowState = 0;
-    d.Cur = 120;
-    d.Cur2 = 250;
-    d.cfSplit = 1;
-    d.elapsed = 41.5;
-    d.SumFilter = "Top/Arts";
-    d.SumSplitFile = "Yes";
+    d.counts = {120, 250, 1};
+    d.elapsedSeconds = 41.5;
+    d.summaryFilter = "Top/Arts";
+    d.summarySplitFile = "Yes";
     d.reason = "stop";
     return d;
 }
@@ -68,7 +66,7 @@ TEST(RelaunchLine, ExampleLineReadsAndBuildsExactly) {
 
 TEST(RelaunchLine, SeparatorInsideAnItemIsCarriedEscaped) {
     RelaunchData d = exampleData();
-    d.txtIn = "a >dn> b";
+    d.dumpPath = "a >dn> b";
     const std::string line = buildRelaunchLine(d);
     EXPECT_NE(line.find(" >dn> 1 >dn> a >dn\x1F> b >dn> C:\\out\\links.txt >dn> "), std::string::npos) << line;
     EXPECT_EQ(parseRelaunchLine(line), d);
@@ -98,19 +96,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RoundTripCase{"BlanksAroundFilterAndSplit",
                       with([](RelaunchData& d) {
-                          d.txtFilter = "  Top/Arts ";
-                          d.txtSplit = " 5000 ";
-                          d.SumFilter = " Top/Arts ";
+                          d.filter = "  Top/Arts ";
+                          d.splitText = " 5000 ";
+                          d.summaryFilter = " Top/Arts ";
                       })},
         RoundTripCase{"EmptyItems", with([](RelaunchData& d) {
-                          d.txtIn = d.txtOut = d.txtFilter = d.txtSplit = "";
+                          d.dumpPath = d.outputPath = d.filter = d.splitText = "";
                           d.fields.clear();
-                          d.SumFilter = d.SumSplitFile = d.reason = "";
+                          d.summaryFilter = d.summarySplitFile = d.reason = "";
                       })},
         RoundTripCase{"EmptyLastItemAndBlankOnlyTexts",
                       with([](RelaunchData& d) {
-                          d.txtOut = " ";
-                          d.txtSplit = "  ";
+                          d.outputPath = " ";
+                          d.splitText = "  ";
                           d.reason = "";
                       })},
         RoundTripCase{"FieldCellsWithSemicolonsAndSeparators",
@@ -125,30 +123,28 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"OneEmptyField", with([](RelaunchData& d) { d.fields = {{"", ""}}; })},
         RoundTripCase{"PathsHoldingTheSeparator",
                       with([](RelaunchData& d) {
-                          d.txtIn = "/data/a >dn> b/content.rdf.u8";
-                          d.txtOut = "/out/x >dn";
-                          d.txtFilter = "> Top";
-                          d.SumSplitFile = ">dn> >dn> >dn>";
+                          d.dumpPath = "/data/a >dn> b/content.rdf.u8";
+                          d.outputPath = "/out/x >dn";
+                          d.filter = "> Top";
+                          d.summarySplitFile = ">dn> >dn> >dn>";
                           d.reason = " >dn> ";
                       })},
         RoundTripCase{"NonLatinText",
                       with([](RelaunchData& d) {
-                          d.txtIn = "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5/content.rdf.u8";
-                          d.txtFilter = "Top/World/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+                          d.dumpPath = "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5/content.rdf.u8";
+                          d.filter = "Top/World/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
                           d.fields = {{"{\xC3\xA9t\xC3\xA9}", "\xE2\x82\xAC"}};
                       })},
-        RoundTripCase{"NegativeListIndex", with([](RelaunchData& d) { d.listIndex = -1; })},
+        RoundTripCase{"NegativeListIndex", with([](RelaunchData& d) { d.dumpKind = -1; })},
         RoundTripCase{"ListIndexZeroAndOtherReasons",
                       with([](RelaunchData& d) {
-                          d.listIndex = 0;
+                          d.dumpKind = 0;
                           d.reason = "ISSTRUCTURE";
                       })},
-        RoundTripCase{"FractionalElapsed", with([](RelaunchData& d) { d.elapsed = 0.25; })},
+        RoundTripCase{"FractionalElapsed", with([](RelaunchData& d) { d.elapsedSeconds = 0.25; })},
         RoundTripCase{"BigCountersAndPlacement",
                       with([](RelaunchData& d) {
-                          d.Cur = 123456789012;
-                          d.Cur2 = 987654321098;
-                          d.cfSplit = 1234;
+                          d.counts = {123456789012, 987654321098, 1234};
                           d.left = -120;
                           d.top = 15.5;
                           d.windowState = 2;
@@ -157,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RelaunchLine, NumbersAreWrittenInPlainDecimal) {
     RelaunchData d = exampleData();
-    d.listIndex = -1;
-    d.Cur = 123456789012;
-    d.elapsed = 0.25;
+    d.dumpKind = -1;
+    d.counts.recordsFound = 123456789012;
+    d.elapsedSeconds = 0.25;
     const std::string line = buildRelaunchLine(d);
     EXPECT_EQ(line.rfind(" /apdumhs >dn> -1 >dn> ", 0), 0u) << line;
     EXPECT_NE(line.find(" >dn> 123456789012 >dn> 250 >dn> 1 >dn> 0.25 >dn> "), std::string::npos) << line;
@@ -168,25 +164,26 @@ TEST(RelaunchLine, NumbersAreWrittenInPlainDecimal) {
 TEST(RelaunchLine, NumbersAreReadByTheirLeadingNumber) {
     const RelaunchData d = parseRelaunchLine("/apdumhs >dn>  1  >dn> in >dn> out >dn>  >dn>  >dn>  >dn> 12abc"
                                              " >dn> x >dn> 1 000 >dn>  >dn> 2.5e1 >dn> -3 >dn> ");
-    EXPECT_EQ(d.listIndex, 1);
+    EXPECT_EQ(d.dumpKind, 1);
     EXPECT_EQ(d.left, 12);
     EXPECT_EQ(d.top, 0);
     EXPECT_EQ(d.width, 1000);
     EXPECT_EQ(d.height, 0);
     EXPECT_EQ(d.windowState, 25);
-    EXPECT_EQ(d.Cur, -3);
-    EXPECT_EQ(d.Cur2, 0);
+    // Counts are whole and never negative, whatever the line says.
+    EXPECT_EQ(d.counts.recordsFound, 0u);
+    EXPECT_EQ(d.counts.recordsTotal, 0u);
 }
 
 TEST(RelaunchLine, MissingItemsReadAsEmptyOrZero) {
     RelaunchData expected;
-    expected.listIndex = 0;
+    expected.dumpKind = 0;
     EXPECT_EQ(parseRelaunchLine("/apdumhs"), expected);
     EXPECT_EQ(parseRelaunchLine(" /apdumhs"), expected);
 
-    expected.listIndex = 1;
-    expected.txtIn = "/in/content.rdf.u8";
-    expected.txtOut = "/out/";
+    expected.dumpKind = 1;
+    expected.dumpPath = "/in/content.rdf.u8";
+    expected.outputPath = "/out/";
     EXPECT_EQ(parseRelaunchLine(" /apdumhs >dn> 1 >dn> /in/content.rdf.u8 >dn> /out/"), expected);
 }
 
@@ -205,7 +202,7 @@ TEST_P(RelaunchFieldCells, PairIntoRows) {
     const std::string line = "/apdumhs >dn> 1 >dn> in >dn> out >dn> " + std::string(GetParam().item) + " >dn> filter";
     const RelaunchData d = parseRelaunchLine(line);
     EXPECT_EQ(rowsText(d.fields), rowsText(GetParam().rows));
-    EXPECT_EQ(d.txtFilter, "filter");
+    EXPECT_EQ(d.filter, "filter");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct MarkerCase {
     const char* text;
     bool isRelaunch;
+    friend void PrintTo(const MarkerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class RelaunchMarker : public testing::TestWithParam<MarkerCase> {};

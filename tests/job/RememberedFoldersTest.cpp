@@ -10,9 +10,9 @@
 
 namespace tallowby {
 [[maybe_unused]] static void PrintTo(const RememberedFolders& f, std::ostream* os) {
-    *os << '{' << testing::PrintToString(f.ProjectLoadFolder) << ", " << testing::PrintToString(f.ProjectSaveFolder)
-        << ", " << testing::PrintToString(f.DumpFolder) << ", " << testing::PrintToString(f.OutputFolder) << ", "
-        << testing::PrintToString(f.ViewerFolder) << '}';
+    *os << '{' << testing::PrintToString(f.projectLoadFolder) << ", " << testing::PrintToString(f.projectSaveFolder)
+        << ", " << testing::PrintToString(f.dumpFolder) << ", " << testing::PrintToString(f.outputFolder) << ", "
+        << testing::PrintToString(f.viewerFolder) << '}';
 }
 } // namespace tallowby
 
@@ -23,11 +23,11 @@ namespace {
 
 RememberedFolders someFolders() {
     RememberedFolders f;
-    f.ProjectLoadFolder = "/home/u/projects/";
-    f.ProjectSaveFolder = "/home/u/saved/";
-    f.DumpFolder = "/data/dumps/";
-    f.OutputFolder = "/data/out/";
-    f.ViewerFolder = "/data/view/";
+    f.projectLoadFolder = "/home/u/projects/";
+    f.projectSaveFolder = "/home/u/saved/";
+    f.dumpFolder = "/data/dumps/";
+    f.outputFolder = "/data/out/";
+    f.viewerFolder = "/data/view/";
     return f;
 }
 
@@ -39,37 +39,37 @@ protected:
 
 TEST_F(RememberedFoldersFile, WritesFiveCrLfLines) {
     RememberedFolders f = someFolders();
-    f.ProjectSaveFolder = "";
-    f.ViewerFolder = "";
-    WriteRememberedFolders(path, f);
+    f.projectSaveFolder = "";
+    f.viewerFolder = "";
+    saveFolders(path, f);
     EXPECT_EQ(test::readFile(path), "/home/u/projects/\r\n\r\n/data/dumps/\r\n/data/out/\r\n\r\n");
 
-    WriteRememberedFolders(path, RememberedFolders{});
+    saveFolders(path, RememberedFolders{});
     EXPECT_EQ(test::readFile(path), "\r\n\r\n\r\n\r\n\r\n");
 }
 
 TEST_F(RememberedFoldersFile, RoundTripKeepsCommasBlanksAndNonLatinNames) {
     RememberedFolders f;
-    f.ProjectLoadFolder = "/home/u/a,b/";
-    f.ProjectSaveFolder = "/home/u/\"quoted\", too/";
-    f.DumpFolder = "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5/";
-    f.OutputFolder = " /lead and trail/ ";
-    f.ViewerFolder = "/\xE6\x97\xA5\xE6\x9C\xAC/";
-    WriteRememberedFolders(path, f);
+    f.projectLoadFolder = "/home/u/a,b/";
+    f.projectSaveFolder = "/home/u/\"quoted\", too/";
+    f.dumpFolder = "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5/";
+    f.outputFolder = " /lead and trail/ ";
+    f.viewerFolder = "/\xE6\x97\xA5\xE6\x9C\xAC/";
+    saveFolders(path, f);
     RememberedFolders back = someFolders();
-    ReadRememberedFolders(path, back);
+    loadFolders(path, back);
     EXPECT_EQ(back, f);
 }
 
 TEST_F(RememberedFoldersFile, MissingFileChangesNothing) {
     RememberedFolders f = someFolders();
-    ReadRememberedFolders(dir.file("absent.dat"), f);
+    loadFolders(dir.file("absent.dat"), f);
     EXPECT_EQ(f, someFolders());
 }
 
 TEST_F(RememberedFoldersFile, WriteIntoMissingFolderIsIgnored) {
     const std::string inMissing = dir.file("missing") + "/dir.dat";
-    EXPECT_NO_THROW(WriteRememberedFolders(inMissing, someFolders()));
+    EXPECT_NO_THROW(saveFolders(inMissing, someFolders()));
     EXPECT_FALSE(std::filesystem::exists(inMissing));
 }
 
@@ -86,7 +86,7 @@ class RememberedFoldersRead : public RememberedFoldersFile, public testing::With
 TEST_P(RememberedFoldersRead, SetsOnlyTheLinesPresent) {
     test::writeFile(path, GetParam().content);
     RememberedFolders f = someFolders();
-    ReadRememberedFolders(path, f);
+    loadFolders(path, f);
     EXPECT_EQ(f, GetParam().expected);
 }
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "Services.h"
-#include "frmAddField.h"
+#include "FieldDialog.h"
 
 using namespace tallowby;
 
@@ -42,7 +42,7 @@ QStringList rowsOf(const QTableWidget& grid) {
 struct Fixture {
     QTableWidget grid{0, 2};
     FakePrompter prompter;
-    std::unique_ptr<frmAddField> dialog;
+    std::unique_ptr<FieldDialog> dialog;
 
     // editRow < 0: adding; otherwise editing that grid row, as the job window does.
     explicit Fixture(int editRow = -1) {
@@ -52,17 +52,22 @@ struct Fixture {
             grid.setItem(r, 0, new QTableWidgetItem(row.section('|', 0, 0)));
             grid.setItem(r, 1, new QTableWidgetItem(row.section('|', 1)));
         }
-        dialog = std::make_unique<frmAddField>(&grid, prompter);
+        dialog = std::make_unique<FieldDialog>(&grid, prompter);
         if (editRow >= 0) {
             grid.setCurrentCell(editRow, 0);
-            dialog->FrmInit(grid.item(editRow, 0)->text(), grid.item(editRow, 1)->text());
-        } else {
-            dialog->FrmInit();
+            dialog->startEdit(grid.item(editRow, 0)->text(), grid.item(editRow, 1)->text());
         }
         dialog->show();
         dialog->activateWindow();
         (void)QTest::qWaitForWindowActive(dialog.get());
     }
+
+    // The dialog's controls: the name (index 0) and value (1) boxes, the buttons.
+    QLineEdit* edit(int index) const {
+        return dialog->findChild<QLineEdit*>(index == 0 ? "nameEdit" : "valueEdit");
+    }
+    QPushButton* okButton() const { return dialog->findChild<QPushButton*>("okButton"); }
+    QPushButton* cancelButton() const { return dialog->findChild<QPushButton*>("cancelButton"); }
 };
 
 } // namespace
@@ -104,11 +109,11 @@ void FieldDialogTest::opensInDesignStateForAddOrEdit() {
     QFETCH(QString, value);
     Fixture f(editRow);
     QCOMPARE(f.dialog->windowTitle(), title);
-    QCOMPARE(f.dialog->cmdOk->text(), okCaption);
-    QCOMPARE(f.dialog->cmdCancel->text(), QString("&Cancel"));
-    QCOMPARE(f.dialog->EditMode, editMode);
-    QCOMPARE(f.dialog->txt[0]->text(), name);
-    QCOMPARE(f.dialog->txt[1]->text(), value);
+    QCOMPARE(f.okButton()->text(), okCaption);
+    QCOMPARE(f.cancelButton()->text(), QString("&Cancel"));
+    QCOMPARE(f.dialog->isEditing(), editMode);
+    QCOMPARE(f.edit(0)->text(), name);
+    QCOMPARE(f.edit(1)->text(), value);
     QVERIFY(f.dialog->isModal());
 }
 
@@ -157,10 +162,10 @@ void FieldDialogTest::okWritesOrRefuses() {
     QFETCH(QStringList, rowsAfter);
     QFETCH(bool, closed);
     Fixture f(editRow);
-    f.dialog->txt[0]->setText(name);
-    f.dialog->txt[1]->setText(value);
+    f.edit(0)->setText(name);
+    f.edit(1)->setText(value);
 
-    QTest::mouseClick(f.dialog->cmdOk, Qt::LeftButton);
+    QTest::mouseClick(f.okButton(), Qt::LeftButton);
 
     QCOMPARE(f.prompter.texts, messages);
     for (auto buttons : f.prompter.buttonsSeen) QCOMPARE(buttons, Prompter::Buttons::Ok);
@@ -170,14 +175,14 @@ void FieldDialogTest::okWritesOrRefuses() {
         QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
     } else {
         // A refused entry stays in the boxes to be corrected.
-        QCOMPARE(f.dialog->txt[0]->text(), name);
-        QCOMPARE(f.dialog->txt[1]->text(), value);
+        QCOMPARE(f.edit(0)->text(), name);
+        QCOMPARE(f.edit(1)->text(), value);
     }
 }
 
 void FieldDialogTest::escAndCancelLeaveGridUnchanged_data() {
     QTest::addColumn<int>("editRow");
-    QTest::addColumn<int>("where"); // 0, 1: Esc in txt[i]; 2: Esc on cmdOk; 3: click cmdCancel
+    QTest::addColumn<int>("where"); // 0, 1: Esc in the name or value box; 2: Esc on OK; 3: click Cancel
     for (int editRow : {-1, 2}) {
         const char* mode = editRow < 0 ? "add" : "edit";
         QTest::addRow("%s: Esc in name", mode) << editRow << 0;
@@ -191,17 +196,17 @@ void FieldDialogTest::escAndCancelLeaveGridUnchanged() {
     QFETCH(int, editRow);
     QFETCH(int, where);
     Fixture f(editRow);
-    f.dialog->txt[0]->setText("origin");
-    f.dialog->txt[1]->setText("archive");
+    f.edit(0)->setText("origin");
+    f.edit(1)->setText("archive");
 
     if (where < 2) {
-        f.dialog->txt[where]->setFocus();
-        QTest::keyClick(f.dialog->txt[where], Qt::Key_Escape);
+        f.edit(where)->setFocus();
+        QTest::keyClick(f.edit(where), Qt::Key_Escape);
     } else if (where == 2) {
-        f.dialog->cmdOk->setFocus();
-        QTest::keyClick(f.dialog->cmdOk, Qt::Key_Escape);
+        f.okButton()->setFocus();
+        QTest::keyClick(f.okButton(), Qt::Key_Escape);
     } else {
-        QTest::mouseClick(f.dialog->cmdCancel, Qt::LeftButton);
+        QTest::mouseClick(f.cancelButton(), Qt::LeftButton);
     }
 
     QVERIFY(!f.dialog->isVisible());
@@ -225,13 +230,13 @@ void FieldDialogTest::enterInNameMovesFocusOnlyWhenNameGiven() {
     QFETCH(int, key);
     QFETCH(int, focusAfter);
     Fixture f;
-    f.dialog->txt[0]->setText(name);
-    f.dialog->txt[1]->setText("archive");
-    f.dialog->txt[0]->setFocus();
+    f.edit(0)->setText(name);
+    f.edit(1)->setText("archive");
+    f.edit(0)->setFocus();
 
-    QTest::keyClick(f.dialog->txt[0], Qt::Key(key));
+    QTest::keyClick(f.edit(0), Qt::Key(key));
 
-    QCOMPARE(f.dialog->focusWidget(), f.dialog->txt[focusAfter]);
+    QCOMPARE(f.dialog->focusWidget(), f.edit(focusAfter));
     QVERIFY(f.dialog->isVisible());
     QCOMPARE(rowsOf(f.grid), kStartRows);
     QVERIFY(f.prompter.texts.isEmpty());
@@ -259,11 +264,11 @@ void FieldDialogTest::enterInValueActsLikeOk() {
     QFETCH(QStringList, rowsAfter);
     QFETCH(bool, closed);
     Fixture f;
-    f.dialog->txt[0]->setText(name);
-    f.dialog->txt[1]->setText("archive");
-    f.dialog->txt[1]->setFocus();
+    f.edit(0)->setText(name);
+    f.edit(1)->setText("archive");
+    f.edit(1)->setFocus();
 
-    QTest::keyClick(f.dialog->txt[1], Qt::Key(key));
+    QTest::keyClick(f.edit(1), Qt::Key(key));
 
     QCOMPARE(f.prompter.texts, messages);
     QCOMPARE(rowsOf(f.grid), rowsAfter);
@@ -273,8 +278,8 @@ void FieldDialogTest::enterInValueActsLikeOk() {
 void FieldDialogTest::enterOnButtonsPressesNothing() {
     // Neither button is a default button, so Enter on either leaves the dialog be.
     Fixture f;
-    f.dialog->txt[0]->setText("origin");
-    for (QPushButton* button : {f.dialog->cmdOk, f.dialog->cmdCancel}) {
+    f.edit(0)->setText("origin");
+    for (QPushButton* button : {f.okButton(), f.cancelButton()}) {
         button->setFocus();
         QTest::keyClick(button, Qt::Key_Return);
         QVERIFY2(f.dialog->isVisible(), qPrintable(button->text()));

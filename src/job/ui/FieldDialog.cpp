@@ -1,4 +1,4 @@
-#include "frmAddField.h"
+#include "FieldDialog.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -35,47 +35,53 @@ void setCell(QTableWidget* grid, int row, int column, const QString& text) {
 
 } // namespace
 
-frmAddField::frmAddField(QTableWidget* fxc, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), m_fxc(fxc), m_prompter(prompter) {
+FieldDialog::FieldDialog(QTableWidget* fieldGrid, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), m_fieldGrid(fieldGrid), m_prompter(prompter) {
     setModal(true);
     setWindowTitle(QStringLiteral("Add New Field"));
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Field Name :"), this), 0, 0);
     fields->addWidget(new QLabel(QStringLiteral("Default Value :"), this), 1, 0);
-    for (int i = 0; i < 2; ++i) {
-        txt[i] = new QLineEdit(this);
-        txt[i]->setMinimumWidth(220);
-        txt[i]->installEventFilter(this);
-        fields->addWidget(txt[i], i, 1);
+    m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName("nameEdit");
+    m_valueEdit = new QLineEdit(this);
+    m_valueEdit->setObjectName("valueEdit");
+    int row = 0;
+    for (QLineEdit* edit : {m_nameEdit, m_valueEdit}) {
+        edit->setMinimumWidth(220);
+        edit->installEventFilter(this);
+        fields->addWidget(edit, row++, 1);
     }
 
-    cmdOk = new QPushButton(QStringLiteral("&Add"), this);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_okButton = new QPushButton(QStringLiteral("&Add"), this);
+    m_okButton->setObjectName("okButton");
+    m_cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_cancelButton->setObjectName("cancelButton");
     // Enter is routed by the event filter alone: a default button would also
     // fire on Enter in the name box, where Enter only moves on to the value.
-    for (QPushButton* b : {cmdOk, cmdCancel}) {
+    for (QPushButton* b : {m_okButton, m_cancelButton}) {
         b->setAutoDefault(false);
         b->setDefault(false);
         b->installEventFilter(this);
     }
-    connect(cmdOk, &QPushButton::clicked, this, &frmAddField::cmdOk_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_okButton, &QPushButton::clicked, this, &FieldDialog::confirm);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cmdOk);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
 
     auto* main = new QVBoxLayout(this);
     main->addLayout(fields);
     main->addLayout(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(txt[0], txt[1]);
-    setTabOrder(txt[1], cmdOk);
-    setTabOrder(cmdOk, cmdCancel);
-    txt[0]->setFocus();
+    setTabOrder(m_nameEdit, m_valueEdit);
+    setTabOrder(m_valueEdit, m_okButton);
+    setTabOrder(m_okButton, m_cancelButton);
+    m_nameEdit->setFocus();
 
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -84,27 +90,24 @@ frmAddField::frmAddField(QTableWidget* fxc, Prompter& prompter, QWidget* parent)
     }
 }
 
-void frmAddField::FrmInit(const QString& s1, const QString& s2) {
-    if (!s1.isEmpty()) {
-        // The grid holds custom names as "{name}"; the box shows the bare name.
-        txt[0]->setText(s1.mid(1, s1.size() - 2));
-        txt[1]->setText(s2);
-        cmdOk->setText(QStringLiteral("&Ok"));
-        EditMode = true;
-        setWindowTitle(QStringLiteral("Edit Field"));
-    } else {
-        setWindowTitle(QStringLiteral("Add New Field"));
-    }
+void FieldDialog::startEdit(const QString& name, const QString& value) {
+    if (name.isEmpty()) return;
+    // The grid holds constant fields as "{name}"; the box shows the bare name.
+    m_nameEdit->setText(name.mid(1, name.size() - 2));
+    m_valueEdit->setText(value);
+    m_okButton->setText(QStringLiteral("&Ok"));
+    m_editing = true;
+    setWindowTitle(QStringLiteral("Edit Field"));
 }
 
-void frmAddField::cmdOk_Click() {
-    const QString name = txt[0]->text();
+void FieldDialog::confirm() {
+    const QString name = m_nameEdit->text();
     if (name.isEmpty()) return;
 
     // The bare name is compared with the cells as they stand, so it meets the
-    // built-in fields but not other custom fields, which carry braces.
-    for (int row = 0; row < m_fxc->rowCount(); ++row) {
-        const QTableWidgetItem* cell = m_fxc->item(row, 0);
+    // built-in fields but not other constant fields, which carry braces.
+    for (int row = 0; row < m_fieldGrid->rowCount(); ++row) {
+        const QTableWidgetItem* cell = m_fieldGrid->item(row, 0);
         if (cell && cell->text() == name) {
             m_prompter.message(QStringLiteral("field name already exist"), Prompter::Buttons::Ok);
             return;
@@ -112,22 +115,22 @@ void frmAddField::cmdOk_Click() {
     }
 
     const QString braced = QLatin1Char('{') + name + QLatin1Char('}');
-    if (EditMode) {
-        const int row = m_fxc->currentRow();
-        if (row >= 0 && row < m_fxc->rowCount()) {
-            setCell(m_fxc, row, 0, braced);
-            setCell(m_fxc, row, 1, txt[1]->text());
+    if (m_editing) {
+        const int row = m_fieldGrid->currentRow();
+        if (row >= 0 && row < m_fieldGrid->rowCount()) {
+            setCell(m_fieldGrid, row, 0, braced);
+            setCell(m_fieldGrid, row, 1, m_valueEdit->text());
         }
     } else {
-        const int row = m_fxc->rowCount();
-        m_fxc->insertRow(row);
-        setCell(m_fxc, row, 0, braced);
-        setCell(m_fxc, row, 1, txt[1]->text());
+        const int row = m_fieldGrid->rowCount();
+        m_fieldGrid->insertRow(row);
+        setCell(m_fieldGrid, row, 0, braced);
+        setCell(m_fieldGrid, row, 1, m_valueEdit->text());
     }
     accept();
 }
 
-bool frmAddField::eventFilter(QObject* watched, QEvent* event) {
+bool FieldDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
 
@@ -136,10 +139,10 @@ bool frmAddField::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (isEnterKey(key)) {
-        if (watched == txt[0]) {
-            if (!txt[0]->text().isEmpty()) txt[1]->setFocus();
-        } else if (watched == txt[1]) {
-            cmdOk_Click();
+        if (watched == m_nameEdit) {
+            if (!m_nameEdit->text().isEmpty()) m_valueEdit->setFocus();
+        } else if (watched == m_valueEdit) {
+            confirm();
         }
         // On the buttons Enter does nothing; Space presses them.
         return true;

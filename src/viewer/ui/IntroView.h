@@ -5,10 +5,10 @@
 
 namespace tallowby {
 
-class frmIntro : public QWidget {
+class IntroView : public QWidget {
     Q_OBJECT
 public:
-    explicit frmIntro(QWidget* parent = nullptr);
+    explicit IntroView(QWidget* parent = nullptr);
 };
 
 } // namespace tallowby

@@ -7,9 +7,9 @@
 #include <QPixmap>
 #include <string>
 
+#include "JobWindow.h"
 #include "RememberedFolders.h"
 #include "Services.h"
-#include "frmParse.h"
 
 class QLabel;
 class QMdiArea;
@@ -23,29 +23,30 @@ class CommandBand;
 class CommandBar;
 class CommandTool;
 class InstanceLock;
-class frmIntro;
-class frmView;
+class IntroView;
+class ViewerWindow;
 
-class frmMain : public QMainWindow, public MainLink {
+class MainWindow : public QMainWindow, public JobWindowHost {
     Q_OBJECT
 public:
-    frmMain(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock, InstanceLock& lock,
-            const QString& programFolder, QWidget* parent = nullptr);
-    ~frmMain() override;
+    MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock, InstanceLock& lock,
+               const QString& programFolder, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // Start-up; false when this process must end because another copy runs.
-    bool MDIForm_Load(const QString& argumentText);
+    // Start-up with the program's argument text; false when this process
+    // must end because another copy runs.
+    bool start(const QString& argumentText);
     // For a relaunched process: hands the argument text to the job window.
-    void continueRelaunch();
+    void resumeRelaunchedJob();
     bool relaunched() const { return m_relaunched; }
 
     // Services of the other windows.
-    void SetStatusText(const QString& text) override;
-    void SetCommandBarState(bool ready, bool lampOnly, bool viewerCall) override;
-    void ShutDown() override;
-    FileDialogs& cdlg() override { return m_dialogs; }
+    void setStatusText(const QString& text) override;
+    void setCommandState(bool ready, bool lampOnly, bool viewerCall) override;
+    void quit() override;
+    FileDialogs& fileDialogs() override { return m_dialogs; }
     RememberedFolders& folders() override { return m_folders; }
-    void WriteRememberedFolders() override;
+    void saveFolders() override;
     Placement placement() const override;
     void setPlacement(const Placement& p) override;
     void showJobWindow() override;
@@ -55,19 +56,11 @@ public:
     enum class View { Job, Viewer, Introduction };
     View view() const { return m_view; }
     bool lampIsGreen() const { return m_lampGreen; }
+    JobWindow* jobWindow() const { return m_jobWindow; }
 
-    CommandBar* Xab = nullptr;
-    QLabel* lblStat = nullptr;
-    QLabel* imgLamp = nullptr;
-    QProgressBar* prgRun = nullptr;
-    QLabel* lblLeft = nullptr;
-    frmParse* parse = nullptr;
-    frmView* viewer = nullptr;
-    frmIntro* intro = nullptr;
-
-public slots:
-    void Xab_ToolClick(tallowby::CommandTool* tool);
-    void Xab_ChildBandChange(tallowby::CommandBand* band);
+private slots:
+    void onCommand(tallowby::CommandTool* tool);
+    void onBandChanged(tallowby::CommandBand* band);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,11 +86,20 @@ private:
     RememberedFolders m_folders;
     View m_view = View::Job;
     bool m_lampGreen = true;
-    QPixmap m_img[2]; // 0 red (busy), 1 green (ready)
+    QPixmap m_lampPictures[2]; // 0 red (busy), 1 green (ready)
+
+    CommandBar* m_commands = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_lamp = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_timeLeftLabel = nullptr;
+    JobWindow* m_jobWindow = nullptr;
+    ViewerWindow* m_viewer = nullptr;
+    IntroView* m_intro = nullptr;
     QMdiArea* m_mdi = nullptr;
-    QMdiSubWindow* m_subParse = nullptr;
-    QMdiSubWindow* m_subView = nullptr;
-    QMdiSubWindow* m_subIntro = nullptr;
+    QMdiSubWindow* m_jobSub = nullptr;
+    QMdiSubWindow* m_viewerSub = nullptr;
+    QMdiSubWindow* m_introSub = nullptr;
     bool m_fitted = false;
 };
 

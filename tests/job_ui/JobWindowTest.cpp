@@ -17,7 +17,7 @@
 
 #include "CommandBar.h"
 #include "RelaunchLine.h"
-#include "frmParse.h"
+#include "JobWindow.h"
 
 using namespace tallowby;
 
@@ -65,7 +65,7 @@ struct FakeDialogs : FileDialogs {
     }
 };
 
-struct FakeMain : MainLink {
+struct FakeMain : JobWindowHost {
     QStringList status;
     QList<std::tuple<bool, bool, bool>> states;
     int shutdowns = 0;
@@ -74,17 +74,17 @@ struct FakeMain : MainLink {
     QList<RunSummary> summaries;
     FakeDialogs dialogs;
     RememberedFolders remembered;
-    frmParse* window = nullptr;
+    JobWindow* window = nullptr;
 
-    void SetStatusText(const QString& t) override { status << t; }
-    void SetCommandBarState(bool r, bool l, bool v) override {
+    void setStatusText(const QString& t) override { status << t; }
+    void setCommandState(bool r, bool l, bool v) override {
         states << std::make_tuple(r, l, v);
         if (!l && window) window->setBusyLook(!r);
     }
-    void ShutDown() override { ++shutdowns; }
-    FileDialogs& cdlg() override { return dialogs; }
+    void quit() override { ++shutdowns; }
+    FileDialogs& fileDialogs() override { return dialogs; }
     RememberedFolders& folders() override { return remembered; }
-    void WriteRememberedFolders() override { ++folderWrites; }
+    void saveFolders() override { ++folderWrites; }
     Placement placement() const override { return place; }
     void setPlacement(const Placement& p) override { place = p; }
     void showJobWindow() override {}
@@ -105,7 +105,7 @@ const QString kSamples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
 
 } // namespace
 
-class ParseWindowTest : public QObject {
+class JobWindowTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
@@ -113,15 +113,33 @@ class ParseWindowTest : public QObject {
     FakePrompter prompter;
     FakeProcess process;
     FakeClock clock;
-    std::unique_ptr<frmParse> w;
+    std::unique_ptr<JobWindow> w;
+
+    // The window's controls, found as a user's tools would find them.
+    template <class T> T* part(const char* name) const {
+        T* found = w->findChild<T*>(name);
+        if (!found) qFatal("no %s in the job window", name);
+        return found;
+    }
+    QListWidget* kindList() const { return part<QListWidget>("kindList"); }
+    QLineEdit* dumpEdit() const { return part<QLineEdit>("dumpEdit"); }
+    QLineEdit* outputEdit() const { return part<QLineEdit>("outputEdit"); }
+    QLineEdit* filterEdit() const { return part<QLineEdit>("filterEdit"); }
+    QLineEdit* splitEdit() const { return part<QLineEdit>("splitEdit"); }
+    QLabel* filterLabel() const { return part<QLabel>("filterLabel"); }
+    QTableWidget* fieldGrid() const { return part<QTableWidget>("fieldGrid"); }
+    CommandBar* fieldCommands() const { return part<CommandBar>("fieldCommands"); }
+    QWidget* inputsFrame() const { return part<QWidget>("inputsFrame"); }
+    QWidget* stopFrame() const { return part<QWidget>("stopFrame"); }
+    QTimer* progressTimer() const { return part<QTimer>("progressTimer"); }
 
     QString out(const QString& name) const { return dir.filePath(name); }
 
     void fillValidJob(int list, const QString& dump) {
-        w->Lst->setCurrentRow(list);
-        w->txtIn->setText(dump);
-        w->txtOut->setText(out("o.txt"));
-        w->Xab->click(w->Xab->band("fxField")->tool("Default"));
+        kindList()->setCurrentRow(list);
+        dumpEdit()->setText(dump);
+        outputEdit()->setText(out("o.txt"));
+        fieldCommands()->click(fieldCommands()->band("fxField")->tool("Default"));
     }
 
 private slots:
@@ -129,20 +147,20 @@ private slots:
         main = FakeMain();
         prompter = FakePrompter();
         process = FakeProcess();
-        w = std::make_unique<frmParse>(main, prompter, process, clock);
+        w = std::make_unique<JobWindow>(main, prompter, process, clock);
         main.window = w.get();
     }
     void cleanup() { w.reset(); }
 
     void newWindowState() {
-        QCOMPARE(w->Lst->currentRow(), 1);
-        QCOMPARE(w->lbl[4]->text(), QString("Category Path Filter"));
-        QCOMPARE(w->Fxc->rowCount(), 0);
-        CommandBand* band = w->Xab->band("fxField");
+        QCOMPARE(kindList()->currentRow(), 1);
+        QCOMPARE(filterLabel()->text(), QString("Category Path Filter"));
+        QCOMPARE(fieldGrid()->rowCount(), 0);
+        CommandBand* band = fieldCommands()->band("fxField");
         QVERIFY(!band->tool("Add")->enabled());
         QVERIFY(!band->tool("Edit")->enabled());
-        w->Lst->setCurrentRow(0);
-        QCOMPARE(w->lbl[4]->text(), QString("Set a root"));
+        kindList()->setCurrentRow(0);
+        QCOMPARE(filterLabel()->text(), QString("Set a root"));
     }
 
     void validation_data() {
@@ -170,13 +188,13 @@ private slots:
         QFETCH(QString, split);
         QFETCH(QString, message);
         QFETCH(QString, outAfter);
-        w->txtIn->setText(in);
-        w->txtOut->setText(outName);
-        w->txtSplit->setText(split);
-        if (fields) w->LoadContentFields();
-        w->cmdParse_Click();
+        dumpEdit()->setText(in);
+        outputEdit()->setText(outName);
+        splitEdit()->setText(split);
+        if (fields) fieldCommands()->click(fieldCommands()->band("fxField")->tool("Default"));
+        w->parse();
         QCOMPARE(prompter.texts, QStringList{message});
-        QCOMPARE(w->txtOut->text(), outAfter);
+        QCOMPARE(outputEdit()->text(), outAfter);
         QVERIFY2(main.states.isEmpty(), "nothing starts after a failed check");
         QVERIFY(process.started.isEmpty());
     }
@@ -198,44 +216,43 @@ private slots:
         QFETCH(QString, tool);
         QFETCH(QStringList, after);
         QFETCH(int, rowAfter);
-        w->Lst->setCurrentRow(0);
-        w->Xab->click(w->Xab->band("fxField")->tool("Default"));
-        w->Fxc->setCurrentCell(row, 0);
-        w->Xab->click(w->Xab->band("fxField")->tool(tool));
+        kindList()->setCurrentRow(0);
+        fieldCommands()->click(fieldCommands()->band("fxField")->tool("Default"));
+        fieldGrid()->setCurrentCell(row, 0);
+        fieldCommands()->click(fieldCommands()->band("fxField")->tool(tool));
         QStringList names;
-        for (int r = 0; r < w->Fxc->rowCount(); ++r) names << w->Fxc->item(r, 0)->text();
+        for (int r = 0; r < fieldGrid()->rowCount(); ++r) names << fieldGrid()->item(r, 0)->text();
         QCOMPARE(names, after);
-        QCOMPARE(w->Fxc->currentRow(), rowAfter);
+        QCOMPARE(fieldGrid()->currentRow(), rowAfter);
     }
 
     void fieldToolStates() {
-        CommandBand* band = w->Xab->band("fxField");
-        w->Xab->click(band->tool("Default"));
-        QCOMPARE(w->Fxc->rowCount(), 6); // content is the selected type
+        CommandBand* band = fieldCommands()->band("fxField");
+        fieldCommands()->click(band->tool("Default"));
+        QCOMPARE(fieldGrid()->rowCount(), 6); // content is the selected type
         QVERIFY(band->tool("Add")->enabled());
-        w->Fxc->setCurrentCell(0, 0);
+        fieldGrid()->setCurrentCell(0, 0);
         QVERIFY2(!band->tool("Edit")->enabled(), "built-in fields cannot be edited");
         JobSettings job = w->settings();
-        job.Fxc = {{"{source}", "dump"}};
+        job.fields = {{"{source}", "dump"}};
         w->applySettings(job);
-        w->Fxc->setCurrentCell(0, 0);
-        w->fxc_SelChange();
+        fieldGrid()->setCurrentCell(0, 0);
         QVERIFY(band->tool("Edit")->enabled());
-        w->Xab->click(band->tool("Delete"));
-        QCOMPARE(w->Fxc->rowCount(), 0);
+        fieldCommands()->click(band->tool("Delete"));
+        QCOMPARE(fieldGrid()->rowCount(), 0);
         QVERIFY(!band->tool("Add")->enabled());
         QVERIFY(!band->tool("Edit")->enabled());
         // The file type does not touch the list.
-        w->Xab->click(band->tool("Default"));
-        w->Lst->setCurrentRow(0);
-        QCOMPARE(w->Fxc->rowCount(), 6);
+        fieldCommands()->click(band->tool("Default"));
+        kindList()->setCurrentRow(0);
+        QCOMPARE(fieldGrid()->rowCount(), 6);
     }
 
     void kindCheckHandsTheJobOver() {
         fillValidJob(1, kSamples + "content.rdf.u8");
-        w->txtFilter->setText(" Top/Arts ");
-        w->txtSplit->setText("5000");
-        w->cmdParse_Click();
+        filterEdit()->setText(" Top/Arts ");
+        splitEdit()->setText("5000");
+        w->parse();
         QCOMPARE(main.status.first(), QString("Cheking File Type..."));
         QCOMPARE(main.states.first(), std::make_tuple(false, false, false));
         QCOMPARE(process.started.size(), 1);
@@ -243,12 +260,12 @@ private slots:
         RelaunchData d = parseRelaunchLine(process.started.first().toStdString());
         QVERIFY(process.started.first().startsWith("/apdumhs >dn> 1 >dn> "));
         QCOMPARE(d.reason, std::string("ISCONTENT"));
-        QCOMPARE(d.txtFilter, std::string(" Top/Arts "));
-        QCOMPARE(d.SumFilter, std::string("Top/Arts"));
-        QCOMPARE(d.SumSplitFile, std::string("Yes"));
+        QCOMPARE(d.filter, std::string(" Top/Arts "));
+        QCOMPARE(d.summaryFilter, std::string("Top/Arts"));
+        QCOMPARE(d.summarySplitFile, std::string("Yes"));
         QCOMPARE(d.fields.size(), std::size_t(6));
         QCOMPARE(d.width, 9600.0);
-        QVERIFY2(d.Cur > 0 && d.Cur < 100, "the probe's count of start tags");
+        QVERIFY2(d.counts.recordsFound > 0 && d.counts.recordsFound < 100, "the probe's count of start tags");
     }
 
     void kindCheckWithoutVerdictEndsQuietly() {
@@ -258,33 +275,33 @@ private slots:
         f.write("<RDF><a/><b/></RDF>");
         f.close();
         fillValidJob(1, small);
-        w->cmdParse_Click();
+        w->parse();
         QVERIFY(process.started.isEmpty());
         QVERIFY(prompter.texts.isEmpty());
         QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
-        QVERIFY(w->fmParse->isEnabled());
-        QVERIFY(!w->Handler);
+        QVERIFY(inputsFrame()->isEnabled());
+        QVERIFY(!w->isRunning());
     }
 
     void exampleRelaunchLineRestoresAStoppedJob() {
-        w->SecondLoad("/apdumhs >dn> 1 >dn> C:\\rdf\\content.rdf.u8 >dn> C:\\out\\links.txt >dn> link_id;;title; "
+        w->resumeJob("/apdumhs >dn> 1 >dn> C:\\rdf\\content.rdf.u8 >dn> C:\\out\\links.txt >dn> link_id;;title; "
                       ">dn> Top/Arts >dn> 5000 >dn> 0 >dn> 0 >dn> 9600 >dn> 7200 >dn> 0 >dn> 120 >dn> 250 >dn> 1 "
                       ">dn> 41.5 >dn> Top/Arts >dn> Yes >dn> stop");
-        QCOMPARE(w->txtIn->text(), QString("C:\\rdf\\content.rdf.u8"));
-        QCOMPARE(w->txtOut->text(), QString("C:\\out\\links.txt"));
-        QCOMPARE(w->Fxc->rowCount(), 2);
-        QCOMPARE(w->Fxc->item(1, 0)->text(), QString("title"));
-        QCOMPARE(w->txtSplit->text(), QString("5000"));
+        QCOMPARE(dumpEdit()->text(), QString("C:\\rdf\\content.rdf.u8"));
+        QCOMPARE(outputEdit()->text(), QString("C:\\out\\links.txt"));
+        QCOMPARE(fieldGrid()->rowCount(), 2);
+        QCOMPARE(fieldGrid()->item(1, 0)->text(), QString("title"));
+        QCOMPARE(splitEdit()->text(), QString("5000"));
         QCOMPARE(main.place.width, 9600.0);
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
-        QCOMPARE(s.SumStatus, std::string("Canceled"));
-        QCOMPARE(s.SumRecordFound, 120.0);
-        QCOMPARE(s.SumTotalRecord, 250.0);
-        QCOMPARE(s.SumCreatedFile, 1.0);
-        QCOMPARE(s.SumTotalTime, 41.5);
-        QCOMPARE(s.SumFileType, std::string("Links within each category"));
-        QVERIFY(w->Xab->band("fxField")->tool("Add")->enabled());
+        QCOMPARE(s.status, std::string("Canceled"));
+        QCOMPARE(s.recordsFound, std::uint64_t(120));
+        QCOMPARE(s.recordsTotal, std::uint64_t(250));
+        QCOMPARE(s.filesCreated, std::uint64_t(1));
+        QCOMPARE(s.totalSeconds, 41.5);
+        QCOMPARE(s.fileType, std::string("Links within each category"));
+        QVERIFY(fieldCommands()->band("fxField")->tool("Add")->enabled());
     }
 
     void secondLoadReasons_data() {
@@ -318,43 +335,43 @@ private slots:
         QFile::remove(out("r.txt"));
         if (answer) prompter.answers.push_back(Prompter::Answer::Yes);
         RelaunchData d;
-        d.listIndex = list;
-        d.txtIn = (kSamples + dump).toStdString();
-        d.txtOut = out("r.txt").toStdString();
+        d.dumpKind = list;
+        d.dumpPath = (kSamples + dump).toStdString();
+        d.outputPath = out("r.txt").toStdString();
         d.fields = defaultFields(list);
         d.reason = reason.toStdString();
-        w->SecondLoad(QString::fromStdString(buildRelaunchLine(d)));
+        w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
         QCOMPARE(prompter.texts, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(QFile::exists(out("r.txt")), runs);
         QCOMPARE(main.summaries.size(), runs ? 1 : 0);
         if (runs) {
-            QCOMPARE(main.summaries.first().SumStatus, std::string("Done"));
-            QCOMPARE(main.summaries.first().SumRecordFound, 300.0);
+            QCOMPARE(main.summaries.first().status, std::string("Done"));
+            QCOMPARE(main.summaries.first().recordsFound, std::uint64_t(300));
         }
-        QVERIFY(w->fmParse->isEnabled());
+        QVERIFY(inputsFrame()->isEnabled());
     }
 
     void wholeRunLeavesTheResultValues() {
         fillValidJob(1, kSamples + "content.rdf.u8");
-        w->txtSplit->setText("1000");
-        w->XPARSING();
+        splitEdit()->setText("1000");
+        w->runExtraction();
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
-        QCOMPARE(s.SumStatus, std::string("Done"));
-        QCOMPARE(s.SumRecordFound, 300.0);
-        QCOMPARE(s.SumTotalRecord, 300.0);
-        QCOMPARE(s.SumCreatedFile, 1.0);
-        QCOMPARE(s.SumSplitFile, std::string("Yes"));
-        QCOMPARE(s.SumFilter, std::string("No"));
-        QVERIFY(s.SumTotalTime > 0);
+        QCOMPARE(s.status, std::string("Done"));
+        QCOMPARE(s.recordsFound, std::uint64_t(300));
+        QCOMPARE(s.recordsTotal, std::uint64_t(300));
+        QCOMPARE(s.filesCreated, std::uint64_t(1));
+        QCOMPARE(s.splitFile, std::string("Yes"));
+        QCOMPARE(s.filter, std::string("No"));
+        QVERIFY(s.totalSeconds > 0);
         QVERIFY(main.status.contains("PARSING..."));
         QVERIFY(main.status.contains("current record:300 found:300 records"));
         QCOMPARE(main.status.last(), QString(""));
         QCOMPARE(main.states.first(), std::make_tuple(false, false, false));
         QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
-        QVERIFY(!w->tmr->isActive());
+        QVERIFY(!progressTimer()->isActive());
         QCOMPARE(lines(readAll(out("o.txt"))), 300);
-        QVERIFY(!w->Handler && !w->Reader);
+        QVERIFY(!w->isRunning());
     }
 
     void truncatedDumpTakesTheErrorPath() {
@@ -364,21 +381,21 @@ private slots:
         f.write(dump.substr(0, dump.size() / 2).c_str());
         f.close();
         fillValidJob(1, out("cut.u8"));
-        w->XPARSING();
+        w->runExtraction();
         QCOMPARE(prompter.texts.size(), 1);
         QRegularExpression shape(R"(^Error : \[Fatal\] .+ -?\d+ \(\d+,\d+\)\r\n[0-9.]+ Seconds$)");
         QVERIFY2(shape.match(prompter.texts.first()).hasMatch(), qPrintable(prompter.texts.first()));
         QVERIFY(main.summaries.isEmpty());
         QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
-        QVERIFY(!w->tmr->isActive());
-        QVERIFY(w->fmParse->isEnabled() && !w->fmStop->isVisibleTo(w.get()));
+        QVERIFY(!progressTimer()->isActive());
+        QVERIFY(inputsFrame()->isEnabled() && !stopFrame()->isVisibleTo(w.get()));
         int written = lines(readAll(out("o.txt")));
         QVERIFY2(written > 0 && written < 300, "rows before the break stay");
     }
 
     void missingDumpAtRunTime() {
         fillValidJob(1, out("gone.u8"));
-        w->XPARSING();
+        w->runExtraction();
         QCOMPARE(prompter.texts.size(), 1);
         QVERIFY(prompter.texts.first().startsWith("Error : File not found\r\n"));
         QVERIFY(prompter.texts.first().endsWith(" Seconds"));
@@ -386,29 +403,29 @@ private slots:
 
     void stopAnsweredNoLetsTheRunFinish() {
         fillValidJob(1, kSamples + "content.rdf.u8");
-        QTimer::singleShot(0, w.get(), [this] { w->cmdStop_Click(); });
-        w->XPARSING();
+        QTimer::singleShot(0, w.get(), [this] { w->stop(); });
+        w->runExtraction();
         QCOMPARE(prompter.texts, QStringList{"You're going to cancel the process, are you sure?"});
         QCOMPARE(main.summaries.size(), 1);
-        QCOMPARE(main.summaries.first().SumStatus, std::string("Done"));
+        QCOMPARE(main.summaries.first().status, std::string("Done"));
         QVERIFY(process.started.isEmpty());
     }
 
     void stopAnsweredYesHandsOverWithRowsKept() {
         fillValidJob(1, kSamples + "content.rdf.u8");
         prompter.answers.push_back(Prompter::Answer::Yes);
-        QTimer::singleShot(0, w.get(), [this] { w->cmdStop_Click(); });
-        w->XPARSING();
+        QTimer::singleShot(0, w.get(), [this] { w->stop(); });
+        w->runExtraction();
         QVERIFY(main.summaries.isEmpty());
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 1);
         RelaunchData d = parseRelaunchLine(process.started.first().toStdString());
         QCOMPARE(d.reason, std::string("stop"));
-        QVERIFY(d.Cur > 0 && d.Cur < 300);
-        QCOMPARE(d.Cur2, d.Cur);
-        QCOMPARE(d.cfSplit, 1.0);
+        QVERIFY(d.counts.recordsFound > 0 && d.counts.recordsFound < 300);
+        QCOMPARE(d.counts.recordsTotal, d.counts.recordsFound);
+        QCOMPARE(d.counts.filesCreated, 1u);
         std::string data = readAll(out("o.txt"));
-        QCOMPARE(lines(data), static_cast<int>(d.Cur));
+        QCOMPARE(lines(data), static_cast<int>(d.counts.recordsFound));
         QVERIFY(data.size() >= 2 && data.substr(data.size() - 2) == "\r\n");
     }
 
@@ -417,31 +434,31 @@ private slots:
     void handOverThatCannotStartCarriesOnHere() {
         process.canStart = false;
         fillValidJob(1, kSamples + "content.rdf.u8");
-        w->cmdParse_Click();
+        w->parse();
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 0);
         QCOMPARE(main.summaries.size(), 1);
-        QCOMPARE(main.summaries.first().SumStatus, std::string("Done"));
+        QCOMPARE(main.summaries.first().status, std::string("Done"));
         QCOMPARE(lines(readAll(out("o.txt"))), 300);
-        QVERIFY(w->fmParse->isEnabled());
+        QVERIFY(inputsFrame()->isEnabled());
 
         prompter.answers.push_back(Prompter::Answer::Yes);
-        QTimer::singleShot(0, w.get(), [this] { w->cmdStop_Click(); });
-        w->XPARSING();
+        QTimer::singleShot(0, w.get(), [this] { w->stop(); });
+        w->runExtraction();
         QCOMPARE(main.summaries.size(), 2);
-        QCOMPARE(main.summaries.last().SumStatus, std::string("Canceled"));
-        QCOMPARE(main.summaries.last().SumRecordFound, static_cast<double>(lines(readAll(out("o.txt")))));
-        QVERIFY(w->fmParse->isEnabled());
+        QCOMPARE(main.summaries.last().status, std::string("Canceled"));
+        QCOMPARE(main.summaries.last().recordsFound, static_cast<std::uint64_t>(lines(readAll(out("o.txt")))));
+        QVERIFY(inputsFrame()->isEnabled());
     }
 
     void enterMovesTheFocusOn() {
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        w->txtIn->setFocus();
-        QTest::keyClick(w->txtIn, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtOut));
-        QTest::keyClick(w->txtOut, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Lst));
+        dumpEdit()->setFocus();
+        QTest::keyClick(dumpEdit(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(outputEdit()));
+        QTest::keyClick(outputEdit(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(kindList()));
     }
 
     void droppedDumpFillsTheInput() {
@@ -452,24 +469,24 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.get(), &drop);
-        QCOMPARE(w->txtIn->text(), QString("/data/dumps/content.rdf.u8.gz"));
+        QCOMPARE(dumpEdit()->text(), QString("/data/dumps/content.rdf.u8.gz"));
     }
 
     void browseRemembersTheFolder() {
         main.dialogs.next = FileChoice{"/data/dumps/content.rdf.u8", "content.rdf.u8"};
-        w->cmd_Click(0);
+        w->browseDump();
         QCOMPARE(main.dialogs.last.title, QString("Open RDF File"));
         QCOMPARE(main.dialogs.last.flags, 4096);
-        QCOMPARE(w->txtIn->text(), QString("/data/dumps/content.rdf.u8"));
-        QCOMPARE(main.remembered.DumpFolder, std::string("/data/dumps/"));
+        QCOMPARE(dumpEdit()->text(), QString("/data/dumps/content.rdf.u8"));
+        QCOMPARE(main.remembered.dumpFolder, std::string("/data/dumps/"));
         QCOMPARE(main.folderWrites, 1);
         main.dialogs.next.reset(); // cancelled
-        w->cmd_Click(1);
+        w->browseOutput();
         QCOMPARE(main.dialogs.last.title, QString("Save output"));
         QCOMPARE(main.folderWrites, 1);
-        QCOMPARE(w->txtOut->text(), QString(""));
+        QCOMPARE(outputEdit()->text(), QString(""));
     }
 };
 
-QTEST_MAIN(ParseWindowTest)
-#include "ParseWindowTest.moc"
+QTEST_MAIN(JobWindowTest)
+#include "JobWindowTest.moc"

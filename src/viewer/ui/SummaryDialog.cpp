@@ -1,4 +1,4 @@
-#include "frmSummary.h"
+#include "SummaryDialog.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -61,8 +61,8 @@ protected:
 
 } // namespace
 
-frmSummary::frmSummary(const RunSummary& values, QWidget* parent)
-    : QDialog(parent), m_output(QString::fromStdString(values.SumOutput)) {
+SummaryDialog::SummaryDialog(const RunSummary& values, QWidget* parent)
+    : QDialog(parent), m_output(QString::fromStdString(values.outputPath)) {
     setModal(true);
     setWindowTitle(QStringLiteral("Summary"));
     QFont verdana = font();
@@ -96,32 +96,35 @@ frmSummary::frmSummary(const RunSummary& values, QWidget* parent)
         line->setContentsMargins(8, 4, 8, 4);
 
         const QString value = QString::fromStdString(texts[std::size_t(i)].second);
-        lbl[i] = new QLabel(QString::fromStdString(texts[std::size_t(i)].first), band);
-        lbl[i]->setFont(captionFont);
-        lbl[i]->setFixedWidth(kCaptionWidth);
-        lblR[i] = new ElidedLabel(value, band);
-        lblR[i]->setToolTip(value);
+        m_captions[i] = new QLabel(QString::fromStdString(texts[std::size_t(i)].first), band);
+        m_captions[i]->setObjectName(QString("caption%1").arg(i));
+        m_captions[i]->setFont(captionFont);
+        m_captions[i]->setFixedWidth(kCaptionWidth);
+        m_values[i] = new ElidedLabel(value, band);
+        m_values[i]->setObjectName(QString("value%1").arg(i));
+        m_values[i]->setToolTip(value);
         // Ignored: a long value takes the room left over and never widens the window.
-        lblR[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(lbl[i]);
-        line->addWidget(lblR[i], 1);
+        m_values[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(m_captions[i]);
+        line->addWidget(m_values[i], 1);
         rows->addWidget(band);
     }
 
-    QPalette status = lblR[9]->palette();
-    status.setColor(QPalette::WindowText,
-                    values.SumStatus == "Canceled" ? QColor(255, 0, 0) : QColor(0, 0, 255));
-    lblR[9]->setPalette(status);
+    QPalette status = m_values[9]->palette();
+    status.setColor(QPalette::WindowText, values.status == "Canceled" ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    m_values[9]->setPalette(status);
 
-    cmdShow = new QPushButton(QStringLiteral("&View Result"), this);
-    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
-    connect(cmdShow, &QPushButton::clicked, this, &frmSummary::cmdShow_Click);
-    connect(cmdClose, &QPushButton::clicked, this, &frmSummary::cmdClose_Click);
+    m_viewResultButton = new QPushButton(QStringLiteral("&View Result"), this);
+    m_viewResultButton->setObjectName("viewResultButton");
+    m_closeButton = new QPushButton(QStringLiteral("&Close"), this);
+    m_closeButton->setObjectName("closeButton");
+    connect(m_viewResultButton, &QPushButton::clicked, this, &SummaryDialog::viewResult);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 0, 10, 0);
     buttons->addStretch();
-    buttons->addWidget(cmdShow);
-    buttons->addWidget(cmdClose);
+    buttons->addWidget(m_viewResultButton);
+    buttons->addWidget(m_closeButton);
     main->addLayout(buttons);
 
     setFixedSize(kWindowWidth, main->sizeHint().height());
@@ -131,11 +134,7 @@ frmSummary::frmSummary(const RunSummary& values, QWidget* parent)
     }
 }
 
-void frmSummary::cmdClose_Click() {
-    close();
-}
-
-void frmSummary::cmdShow_Click() {
+void SummaryDialog::viewResult() {
     // Copied first: the callback may well delete this window.
     const auto viewResult = onViewResult;
     const QString output = m_output;

@@ -1,11 +1,11 @@
-#include "frmView.h"
+#include "ViewerWindow.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace tallowby {
 
-frmView::frmView(QWidget* parent) : QWidget(parent) {
+ViewerWindow::ViewerWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle("View");
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel("No file loaded.", this);

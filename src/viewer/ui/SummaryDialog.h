@@ -5,34 +5,32 @@
 #include <QDialog>
 #include <functional>
 
-#include "Summary.h"
+#include "RunSummary.h"
 
 class QLabel;
 class QPushButton;
 
 namespace tallowby {
 
-class frmSummary : public QDialog {
+class SummaryDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSummary(const RunSummary& values, QWidget* parent = nullptr);
-
-    QLabel* lbl[10] = {};  // captions
-    QLabel* lblR[10] = {}; // values
-    QPushButton* cmdShow = nullptr;
-    QPushButton* cmdClose = nullptr;
+    explicit SummaryDialog(const RunSummary& values, QWidget* parent = nullptr);
 
     // What "View Result" does once the window has closed: the main window
     // remembers the output's folder, loads the output into the viewer and
-    // brings the viewer forward. Receives SumOutput.
+    // brings the viewer forward. Receives the output path.
     std::function<void(const QString& output)> onViewResult;
 
 public slots:
-    void cmdShow_Click();
-    void cmdClose_Click();
+    void viewResult();
 
 private:
     QString m_output;
+    QLabel* m_captions[10] = {};
+    QLabel* m_values[10] = {};
+    QPushButton* m_viewResultButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
 };
 
 } // namespace tallowby

@@ -1,6 +1,7 @@
 #pragma once
 // The values a run leaves behind and the ten rows the summary shows.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,16 +9,16 @@
 namespace tallowby {
 
 struct RunSummary {
-    std::string SumFileType;
-    std::string SumRdfFile;
-    std::string SumOutput;
-    std::string SumFilter;
-    std::string SumSplitFile;
-    double SumCreatedFile = 0;
-    double SumTotalRecord = 0;
-    double SumRecordFound = 0;
-    double SumTotalTime = 0;
-    std::string SumStatus;
+    std::string fileType;   // the dump kind as the job window lists it
+    std::string dumpPath;
+    std::string outputPath; // data file 1
+    std::string filter;     // the trimmed filter, or "No"
+    std::string splitFile;  // "Yes" or "No"
+    std::uint64_t filesCreated = 0;
+    std::uint64_t recordsTotal = 0;
+    std::uint64_t recordsFound = 0;
+    double totalSeconds = 0;
+    std::string status;     // "Done" or "Canceled"
 };
 
 // "01 hour  02 minute  05 seconds": whole seconds, halves to even.

@@ -1,9 +1,7 @@
-#include "Summary.h"
+#include "RunSummary.h"
 
 #include <cmath>
 #include <cstdio>
-
-#include "NumberText.h"
 
 namespace tallowby {
 
@@ -19,16 +17,16 @@ std::string formatTotalTime(double seconds) {
 
 std::vector<std::pair<std::string, std::string>> summaryRows(const RunSummary& s) {
     return {
-        {"File Type", s.SumFileType},
-        {"RDF File", s.SumRdfFile},
-        {"Output", s.SumOutput},
-        {"Filter", s.SumFilter},
-        {"Split File", s.SumSplitFile},
-        {"Created File", formatNumber(s.SumCreatedFile)},
-        {"Total Record", formatNumber(s.SumTotalRecord)},
-        {"Record Found", formatNumber(s.SumRecordFound)},
-        {"Total Time", formatTotalTime(s.SumTotalTime)},
-        {"Status", s.SumStatus},
+        {"File Type", s.fileType},
+        {"RDF File", s.dumpPath},
+        {"Output", s.outputPath},
+        {"Filter", s.filter},
+        {"Split File", s.splitFile},
+        {"Created File", std::to_string(s.filesCreated)},
+        {"Total Record", std::to_string(s.recordsTotal)},
+        {"Record Found", std::to_string(s.recordsFound)},
+        {"Total Time", formatTotalTime(s.totalSeconds)},
+        {"Status", s.status},
     };
 }
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "frmSummary.h"
+#include "SummaryDialog.h"
 
 using namespace tallowby;
 
@@ -18,16 +18,16 @@ namespace {
 
 RunSummary sampleRun() {
     RunSummary s;
-    s.SumFileType = "Content";
-    s.SumRdfFile = "/data/dumps/content.rdf.u8";
-    s.SumOutput = "/data/out/content.txt";
-    s.SumFilter = "Top/Arts";
-    s.SumSplitFile = "No";
-    s.SumCreatedFile = 1;
-    s.SumTotalRecord = 1234567;
-    s.SumRecordFound = 42;
-    s.SumTotalTime = 3725;
-    s.SumStatus = "Done";
+    s.fileType = "Content";
+    s.dumpPath = "/data/dumps/content.rdf.u8";
+    s.outputPath = "/data/out/content.txt";
+    s.filter = "Top/Arts";
+    s.splitFile = "No";
+    s.filesCreated = 1;
+    s.recordsTotal = 1234567;
+    s.recordsFound = 42;
+    s.totalSeconds = 3725;
+    s.status = "Done";
     return s;
 }
 
@@ -47,7 +47,22 @@ struct ViewCalls {
     QList<bool> visibleWhenCalled;
 };
 
-void recordViewCalls(frmSummary& dlg, ViewCalls& calls) {
+QLabel* caption(const SummaryDialog& dlg, int row) { return dlg.findChild<QLabel*>(QString("caption%1").arg(row)); }
+QLabel* value(const SummaryDialog& dlg, int row) { return dlg.findChild<QLabel*>(QString("value%1").arg(row)); }
+QList<QLabel*> captions(const SummaryDialog& dlg) {
+    QList<QLabel*> labels;
+    for (int row = 0; row < 10; ++row) labels << caption(dlg, row);
+    return labels;
+}
+QList<QLabel*> values(const SummaryDialog& dlg) {
+    QList<QLabel*> labels;
+    for (int row = 0; row < 10; ++row) labels << value(dlg, row);
+    return labels;
+}
+QPushButton* viewResultButton(const SummaryDialog& dlg) { return dlg.findChild<QPushButton*>("viewResultButton"); }
+QPushButton* closeButton(const SummaryDialog& dlg) { return dlg.findChild<QPushButton*>("closeButton"); }
+
+void recordViewCalls(SummaryDialog& dlg, ViewCalls& calls) {
     dlg.onViewResult = [&dlg, &calls](const QString& output) {
         calls.outputs << output;
         calls.visibleWhenCalled << dlg.isVisible();
@@ -56,7 +71,7 @@ void recordViewCalls(frmSummary& dlg, ViewCalls& calls) {
 
 } // namespace
 
-class SummaryTest : public QObject {
+class SummaryDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void showsTenRowsInOrder();
@@ -72,29 +87,29 @@ private slots:
     void closeDoesNotCallBack();
 };
 
-void SummaryTest::showsTenRowsInOrder() {
-    frmSummary dlg(sampleRun());
+void SummaryDialogTest::showsTenRowsInOrder() {
+    SummaryDialog dlg(sampleRun());
     dlg.show();
-    QStringList captions;
-    for (QLabel* label : dlg.lbl) captions << label->text();
-    QCOMPARE(captions, (QStringList{"File Type", "RDF File", "Output", "Filter", "Split File", "Created File",
+    QStringList texts;
+    for (QLabel* label : captions(dlg)) texts << label->text();
+    QCOMPARE(texts, (QStringList{"File Type", "RDF File", "Output", "Filter", "Split File", "Created File",
                                     "Total Record", "Record Found", "Total Time", "Status"}));
 
     // Each value sits beside its caption, and the rows run top to bottom.
     int previousTop = -1;
     for (int i = 0; i < 10; ++i) {
-        const QRect caption(dlg.lbl[i]->mapTo(&dlg, QPoint()), dlg.lbl[i]->size());
-        const QRect value(dlg.lblR[i]->mapTo(&dlg, QPoint()), dlg.lblR[i]->size());
-        QVERIFY2(caption.top() > previousTop, qPrintable(QString::number(i)));
-        QVERIFY2(value.left() >= caption.right(), qPrintable(QString::number(i)));
-        QVERIFY2(qAbs(value.center().y() - caption.center().y()) <= 2, qPrintable(QString::number(i)));
-        previousTop = caption.bottom();
+        const QRect captionBox(caption(dlg, i)->mapTo(&dlg, QPoint()), caption(dlg, i)->size());
+        const QRect valueBox(value(dlg, i)->mapTo(&dlg, QPoint()), value(dlg, i)->size());
+        QVERIFY2(captionBox.top() > previousTop, qPrintable(QString::number(i)));
+        QVERIFY2(valueBox.left() >= captionBox.right(), qPrintable(QString::number(i)));
+        QVERIFY2(qAbs(valueBox.center().y() - captionBox.center().y()) <= 2, qPrintable(QString::number(i)));
+        previousTop = captionBox.bottom();
     }
 }
 
-void SummaryTest::showsValues_data() {
+void SummaryDialogTest::showsValues_data() {
     QTest::addColumn<RunSummary>("run");
-    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("expected");
 
     const RunSummary sample = sampleRun();
     QTest::newRow("sample run") << sample
@@ -105,22 +120,22 @@ void SummaryTest::showsValues_data() {
                                                "01 hour  02 minute  05 seconds", "Done"};
 
     RunSummary nothing;
-    nothing.SumStatus = "Canceled";
+    nothing.status = "Canceled";
     QTest::newRow("empty run") << nothing
                                << QStringList{"", "", "", "", "", "0", "0", "0", "00 hour  00 minute  00 seconds",
                                               "Canceled"};
 
     RunSummary rounded = sample;
-    rounded.SumTotalTime = 59.6;
-    rounded.SumCreatedFile = 12;
-    rounded.SumRecordFound = 0;
+    rounded.totalSeconds = 59.6;
+    rounded.filesCreated = 12;
+    rounded.recordsFound = 0;
     QStringList roundedValues = QStringList{"Content", "/data/dumps/content.rdf.u8", "/data/out/content.txt",
                                             "Top/Arts", "No", "12", "1234567", "0",
                                             "00 hour  01 minute  00 seconds", "Done"};
     QTest::newRow("time rounds to whole seconds") << rounded << roundedValues;
 
     RunSummary unicode = sample;
-    unicode.SumOutput = "/data/out/r\xC3\xA9sultat.txt";
+    unicode.outputPath = "/data/out/r\xC3\xA9sultat.txt";
     QStringList unicodeValues = QStringList{"Content", "/data/dumps/content.rdf.u8",
                                             QString::fromUtf8("/data/out/r\xC3\xA9sultat.txt"),
                                             "Top/Arts", "No", "1", "1234567", "42",
@@ -128,16 +143,16 @@ void SummaryTest::showsValues_data() {
     QTest::newRow("UTF-8 path") << unicode << unicodeValues;
 }
 
-void SummaryTest::showsValues() {
+void SummaryDialogTest::showsValues() {
     QFETCH(RunSummary, run);
-    QFETCH(QStringList, values);
-    frmSummary dlg(run);
+    QFETCH(QStringList, expected);
+    SummaryDialog dlg(run);
     QStringList shown;
-    for (QLabel* label : dlg.lblR) shown << label->text();
-    QCOMPARE(shown, values);
+    for (QLabel* label : values(dlg)) shown << label->text();
+    QCOMPARE(shown, expected);
 }
 
-void SummaryTest::statusColour_data() {
+void SummaryDialogTest::statusColour_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QColor>("colour");
     QTest::newRow("Canceled") << "Canceled" << QColor(255, 0, 0);
@@ -147,30 +162,30 @@ void SummaryTest::statusColour_data() {
     QTest::newRow("empty") << "" << QColor(0, 0, 255);
 }
 
-void SummaryTest::statusColour() {
+void SummaryDialogTest::statusColour() {
     QFETCH(QString, status);
     QFETCH(QColor, colour);
     RunSummary run = sampleRun();
-    run.SumStatus = status.toStdString();
-    frmSummary dlg(run);
-    QCOMPARE(dlg.lblR[9]->palette().color(QPalette::WindowText), colour);
+    run.status = status.toStdString();
+    SummaryDialog dlg(run);
+    QCOMPARE(value(dlg, 9)->palette().color(QPalette::WindowText), colour);
     // The other values keep the ordinary text colour.
-    QVERIFY(dlg.lblR[8]->palette().color(QPalette::WindowText) != colour);
+    QVERIFY(value(dlg, 8)->palette().color(QPalette::WindowText) != colour);
 
     // And the label really paints in it.
     if (!status.isEmpty()) {
         dlg.show();
-        QVERIFY(hasPixelNear(dlg.lblR[9]->grab().toImage(), colour));
+        QVERIFY(hasPixelNear(value(dlg, 9)->grab().toImage(), colour));
     }
 }
 
-void SummaryTest::shadesEveryOtherRow() {
-    frmSummary dlg(sampleRun());
+void SummaryDialogTest::shadesEveryOtherRow() {
+    SummaryDialog dlg(sampleRun());
     dlg.show();
     const QImage image = dlg.grab().toImage();
     // Just left of each caption, where nothing but the row's background shows.
     auto background = [&](int row) {
-        const QPoint p = dlg.lbl[row]->mapTo(&dlg, QPoint(-3, dlg.lbl[row]->height() / 2));
+        const QPoint p = caption(dlg, row)->mapTo(&dlg, QPoint(-3, caption(dlg, row)->height() / 2));
         return image.pixelColor(p * image.devicePixelRatio());
     };
     const QColor plain = dlg.palette().color(QPalette::Window);
@@ -180,38 +195,38 @@ void SummaryTest::shadesEveryOtherRow() {
         QVERIFY2(background(row) == (row % 2 == 0 ? band : plain), qPrintable(QString::number(row)));
 }
 
-void SummaryTest::longPathKeepsWindowSize() {
+void SummaryDialogTest::longPathKeepsWindowSize() {
     RunSummary run = sampleRun();
     const QString longPath = "/data/" + QString("very-long-folder-name/").repeated(20) + "content.txt";
-    run.SumOutput = longPath.toStdString();
-    frmSummary dlg(run);
+    run.outputPath = longPath.toStdString();
+    SummaryDialog dlg(run);
     dlg.show();
     QVERIFY(dlg.width() <= 600);
-    QVERIFY(dlg.lblR[2]->mapTo(&dlg, QPoint(dlg.lblR[2]->width(), 0)).x() <= dlg.width());
+    QVERIFY(value(dlg, 2)->mapTo(&dlg, QPoint(value(dlg, 2)->width(), 0)).x() <= dlg.width());
     // Shortened on screen only: the full path stays in the text and the tooltip.
-    QCOMPARE(dlg.lblR[2]->text(), longPath);
-    QCOMPARE(dlg.lblR[2]->toolTip(), longPath);
+    QCOMPARE(value(dlg, 2)->text(), longPath);
+    QCOMPARE(value(dlg, 2)->toolTip(), longPath);
 }
 
-void SummaryTest::windowSetUp() {
-    frmSummary dlg(sampleRun());
+void SummaryDialogTest::windowSetUp() {
+    SummaryDialog dlg(sampleRun());
     QCOMPARE(dlg.windowTitle(), QString("Summary"));
     QVERIFY(dlg.isModal());
-    QCOMPARE(dlg.cmdShow->text(), QString("&View Result"));
-    QCOMPARE(dlg.cmdClose->text(), QString("&Close"));
+    QCOMPARE(viewResultButton(dlg)->text(), QString("&View Result"));
+    QCOMPARE(closeButton(dlg)->text(), QString("&Close"));
     QCOMPARE(dlg.font().family(), QString("Verdana"));
-    QCOMPARE(dlg.lblR[0]->font().family(), QString("Verdana"));
-    QCOMPARE(dlg.lbl[0]->font().family(), QString("Verdana"));
+    QCOMPARE(value(dlg, 0)->font().family(), QString("Verdana"));
+    QCOMPARE(caption(dlg, 0)->font().family(), QString("Verdana"));
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(dlg.pos(), QPoint((screen.width() - dlg.width()) / 2, (screen.height() - dlg.height()) / 2));
 }
 
-void SummaryTest::viewResultClosesThenCallsBack() {
-    frmSummary dlg(sampleRun());
+void SummaryDialogTest::viewResultClosesThenCallsBack() {
+    SummaryDialog dlg(sampleRun());
     ViewCalls calls;
     recordViewCalls(dlg, calls);
-    QTimer::singleShot(0, dlg.cmdShow, [&dlg] { QTest::mouseClick(dlg.cmdShow, Qt::LeftButton); });
+    QTimer::singleShot(0, viewResultButton(dlg), [&dlg] { QTest::mouseClick(viewResultButton(dlg), Qt::LeftButton); });
 
     // exec() returning shows the modal display has ended.
     QCOMPARE(dlg.exec(), int(QDialog::Accepted));
@@ -219,23 +234,23 @@ void SummaryTest::viewResultClosesThenCallsBack() {
     QCOMPARE(calls.visibleWhenCalled, QList<bool>{false});
 }
 
-void SummaryTest::viewResultWithoutCallback() {
-    frmSummary dlg(sampleRun());
+void SummaryDialogTest::viewResultWithoutCallback() {
+    SummaryDialog dlg(sampleRun());
     dlg.show();
-    QTest::mouseClick(dlg.cmdShow, Qt::LeftButton);
+    QTest::mouseClick(viewResultButton(dlg), Qt::LeftButton);
     QVERIFY(!dlg.isVisible());
 }
 
-void SummaryTest::closeDoesNotCallBack() {
-    frmSummary dlg(sampleRun());
+void SummaryDialogTest::closeDoesNotCallBack() {
+    SummaryDialog dlg(sampleRun());
     ViewCalls calls;
     recordViewCalls(dlg, calls);
-    QTimer::singleShot(0, dlg.cmdClose, [&dlg] { QTest::mouseClick(dlg.cmdClose, Qt::LeftButton); });
+    QTimer::singleShot(0, closeButton(dlg), [&dlg] { QTest::mouseClick(closeButton(dlg), Qt::LeftButton); });
 
     QCOMPARE(dlg.exec(), int(QDialog::Rejected));
     QVERIFY(!dlg.isVisible());
     QVERIFY(calls.outputs.isEmpty());
 }
 
-QTEST_MAIN(SummaryTest)
-#include "SummaryTest.moc"
+QTEST_MAIN(SummaryDialogTest)
+#include "SummaryDialogTest.moc"

@@ -1,4 +1,4 @@
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,9 +24,9 @@
 #include "CommandBar.h"
 #include "QtServices.h"
 #include "RelaunchLine.h"
-#include "frmIntro.h"
-#include "frmSummary.h"
-#include "frmView.h"
+#include "IntroView.h"
+#include "SummaryDialog.h"
+#include "ViewerWindow.h"
 
 namespace tallowby {
 
@@ -45,20 +45,20 @@ QPixmap lamp(const QColor& color) {
 
 } // namespace
 
-frmMain::frmMain(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock,
+MainWindow::MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock,
                  InstanceLock& lock, const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), m_prompter(prompter), m_dialogs(dialogs), m_process(process), m_clock(clock),
       m_lock(lock), m_programFolder(programFolder) {
     setWindowTitle("Morrowgate - Tallowby");
-    m_img[0] = lamp(QColor(220, 30, 30));
-    m_img[1] = lamp(QColor(30, 190, 60));
+    m_lampPictures[0] = lamp(QColor(220, 30, 30));
+    m_lampPictures[1] = lamp(QColor(30, 190, 60));
 
     buildCommandBar();
 
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
-    QWidget* strip = Xab->createChildBandStrip("tbar", central);
+    QWidget* strip = m_commands->createChildBandStrip("tbar", central);
     strip->setFixedWidth(strip->sizeHint().width());
     row->addWidget(strip);
     m_mdi = new QMdiArea(central);
@@ -69,50 +69,58 @@ frmMain::frmMain(Prompter& prompter, FileDialogs& dialogs, ProcessControl& proce
     row->addWidget(m_mdi, 1);
     setCentralWidget(central);
 
-    lblStat = new QLabel("Status", this);
-    lblStat->setFont(QFont("Verdana"));
-    prgRun = new QProgressBar(this);
-    prgRun->setRange(0, 1000);
-    prgRun->setMaximumWidth(180);
-    prgRun->setTextVisible(true);
-    prgRun->setVisible(false);
-    lblLeft = new QLabel(this);
-    lblLeft->setVisible(false);
-    imgLamp = new QLabel(this);
-    imgLamp->setPixmap(m_img[1]);
-    statusBar()->addWidget(lblStat, 1);
-    statusBar()->addPermanentWidget(prgRun);
-    statusBar()->addPermanentWidget(lblLeft);
-    statusBar()->addPermanentWidget(imgLamp);
+    m_statusLabel = new QLabel("Status", this);
+    m_statusLabel->setObjectName("statusLabel");
+    m_statusLabel->setFont(QFont("Verdana"));
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName("progressBar");
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setMaximumWidth(180);
+    m_progressBar->setTextVisible(true);
+    m_progressBar->setVisible(false);
+    m_timeLeftLabel = new QLabel(this);
+    m_timeLeftLabel->setObjectName("timeLeftLabel");
+    m_timeLeftLabel->setVisible(false);
+    m_lamp = new QLabel(this);
+    m_lamp->setObjectName("lamp");
+    m_lamp->setPixmap(m_lampPictures[1]);
+    statusBar()->addWidget(m_statusLabel, 1);
+    statusBar()->addPermanentWidget(m_progressBar);
+    statusBar()->addPermanentWidget(m_timeLeftLabel);
+    statusBar()->addPermanentWidget(m_lamp);
 
     // The three child windows live as long as the main window; views only
     // show and hide them.
-    parse = new frmParse(*this, m_prompter, m_process, m_clock);
-    viewer = new frmView;
-    intro = new frmIntro;
-    m_subParse = m_mdi->addSubWindow(parse);
-    m_subView = m_mdi->addSubWindow(viewer);
-    m_subIntro = m_mdi->addSubWindow(intro);
-    for (QMdiSubWindow* sub : {m_subParse, m_subView, m_subIntro}) {
+    m_jobWindow = new JobWindow(*this, m_prompter, m_process, m_clock);
+    m_jobWindow->setObjectName("jobWindow");
+    m_viewer = new ViewerWindow;
+    m_viewer->setObjectName("viewerWindow");
+    m_intro = new IntroView;
+    m_intro->setObjectName("introView");
+    m_jobSub = m_mdi->addSubWindow(m_jobWindow);
+    m_viewerSub = m_mdi->addSubWindow(m_viewer);
+    m_introSub = m_mdi->addSubWindow(m_intro);
+    for (QMdiSubWindow* sub : {m_jobSub, m_viewerSub, m_introSub}) {
         sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         sub->move(0, 0);
     }
-    m_subParse->resize(m_subParse->sizeHint());
-    m_subView->resize(640, 480);
-    m_subIntro->resize(640, 480);
+    m_jobSub->resize(m_jobSub->sizeHint());
+    m_viewerSub->resize(640, 480);
+    m_introSub->resize(640, 480);
 }
 
-frmMain::~frmMain() = default;
+MainWindow::~MainWindow() = default;
 
-void frmMain::buildCommandBar() {
-    Xab = new CommandBar(this);
+void MainWindow::buildCommandBar() {
+    m_commands = new CommandBar(this);
+    m_commands->setObjectName("commands");
     using K = CommandBand::Kind;
-    CommandBand* menubar = Xab->addBand("menubar", "menubar", K::MenuBar);
-    Xab->addTool(menubar, "mFile", "&File");
-    Xab->addTool(menubar, "mTask", "&Task");
-    Xab->addTool(menubar, "mHelp", "&Help");
+    CommandBand* menubar = m_commands->addBand("menubar", "menubar", K::MenuBar);
+    m_commands->addTool(menubar, "mFile", "&File");
+    m_commands->addTool(menubar, "mTask", "&Task");
+    m_commands->addTool(menubar, "mHelp", "&Help");
 
-    CommandBand* toolbar = Xab->addBand("toolbar", "toolbar", K::ToolBar);
+    CommandBand* toolbar = m_commands->addBand("toolbar", "toolbar", K::ToolBar);
     for (auto [key, caption] : std::initializer_list<std::pair<const char*, const char*>>{
              {"mParse", "&Parse"},
              {"mView", "&View"},
@@ -125,51 +133,51 @@ void frmMain::buildCommandBar() {
              {"mSpt", ""},
              {"mIntroduction", "&Introduction"},
              {"mAbout", "&About"}})
-        Xab->addTool(toolbar, key, caption);
+        m_commands->addTool(toolbar, key, caption);
 
-    CommandBand* tbar = Xab->addBand("tbar", "tbar", K::ChildBands);
-    CommandBand* cParse = Xab->addChildBand(tbar, "mParse", "Parse");
-    Xab->addTool(cParse, "mNewPrj", "&New Project");
-    Xab->addTool(cParse, "mLoadPrj", "&Load Project");
-    Xab->addTool(cParse, "mSavePrj", "&Save Project");
-    CommandBand* cView = Xab->addChildBand(tbar, "mView", "View");
-    Xab->addTool(cView, "mLoadFromFile", "Load from &file");
-    CommandBand* cHelp = Xab->addChildBand(tbar, "mHelp", "Help");
-    Xab->addTool(cHelp, "mIntroduction", "&Introduction");
-    Xab->addTool(cHelp, "mAbout", "&About");
+    CommandBand* tbar = m_commands->addBand("tbar", "tbar", K::ChildBands);
+    CommandBand* cParse = m_commands->addChildBand(tbar, "mParse", "Parse");
+    m_commands->addTool(cParse, "mNewPrj", "&New Project");
+    m_commands->addTool(cParse, "mLoadPrj", "&Load Project");
+    m_commands->addTool(cParse, "mSavePrj", "&Save Project");
+    CommandBand* cView = m_commands->addChildBand(tbar, "mView", "View");
+    m_commands->addTool(cView, "mLoadFromFile", "Load from &file");
+    CommandBand* cHelp = m_commands->addChildBand(tbar, "mHelp", "Help");
+    m_commands->addTool(cHelp, "mIntroduction", "&Introduction");
+    m_commands->addTool(cHelp, "mAbout", "&About");
 
-    CommandBand* mFile = Xab->addBand("mFile", "File", K::Popup);
-    Xab->addTool(mFile, "mParse", "&Parse");
-    Xab->addTool(mFile, "mView", "&View");
-    Xab->addTool(mFile, "mSpt", "");
-    Xab->addTool(mFile, "mExit", "E&xit");
-    CommandBand* mTask = Xab->addBand("mTask", "Task", K::Popup);
-    Xab->addTool(mTask, "mNewPrj", "&New Project");
-    Xab->addTool(mTask, "mLoadPrj", "&Load Project");
-    Xab->addTool(mTask, "mSavePrj", "&Save Project");
-    Xab->addTool(mTask, "mSpt", "");
-    Xab->addTool(mTask, "mLoadFromFile", "Load from &file");
-    CommandBand* mHelp = Xab->addBand("mHelp", "Help", K::Popup);
-    Xab->addTool(mHelp, "mIntroduction", "&Introduction");
-    Xab->addTool(mHelp, "mSpt", "");
-    Xab->addTool(mHelp, "mAbout", "&About");
+    CommandBand* mFile = m_commands->addBand("mFile", "File", K::Popup);
+    m_commands->addTool(mFile, "mParse", "&Parse");
+    m_commands->addTool(mFile, "mView", "&View");
+    m_commands->addTool(mFile, "mSpt", "");
+    m_commands->addTool(mFile, "mExit", "E&xit");
+    CommandBand* mTask = m_commands->addBand("mTask", "Task", K::Popup);
+    m_commands->addTool(mTask, "mNewPrj", "&New Project");
+    m_commands->addTool(mTask, "mLoadPrj", "&Load Project");
+    m_commands->addTool(mTask, "mSavePrj", "&Save Project");
+    m_commands->addTool(mTask, "mSpt", "");
+    m_commands->addTool(mTask, "mLoadFromFile", "Load from &file");
+    CommandBand* mHelp = m_commands->addBand("mHelp", "Help", K::Popup);
+    m_commands->addTool(mHelp, "mIntroduction", "&Introduction");
+    m_commands->addTool(mHelp, "mSpt", "");
+    m_commands->addTool(mHelp, "mAbout", "&About");
 
     QFont verdana("Verdana");
-    QMenuBar* mb = Xab->createMenuBar("menubar", this);
+    QMenuBar* mb = m_commands->createMenuBar("menubar", this);
     mb->setFont(verdana);
     setMenuBar(mb);
-    QToolBar* tb = Xab->createToolBar("toolbar", this);
+    QToolBar* tb = m_commands->createToolBar("toolbar", this);
     tb->setFont(verdana);
     tb->setMovable(false);
     addToolBar(Qt::TopToolBarArea, tb);
 
-    connect(Xab, &CommandBar::toolClick, this, &frmMain::Xab_ToolClick);
-    connect(Xab, &CommandBar::childBandChange, this, &frmMain::Xab_ChildBandChange);
+    connect(m_commands, &CommandBar::toolClick, this, &MainWindow::onCommand);
+    connect(m_commands, &CommandBar::childBandChange, this, &MainWindow::onBandChanged);
 }
 
 // ---- start-up and shutdown ------------------------------------------------------
 
-bool frmMain::MDIForm_Load(const QString& argumentText) {
+bool MainWindow::start(const QString& argumentText) {
     m_argumentText = argumentText;
     m_relaunched = isRelaunchLine(argumentText.toStdString());
     if (!m_relaunched && !m_lock.acquire(false)) {
@@ -188,54 +196,55 @@ bool frmMain::MDIForm_Load(const QString& argumentText) {
     resize(w, h);
     move(area.left() + area.width() / 2 - w / 2, area.top() + area.height() / 2 - h / 2);
 
-    if (CommandBand* mFile = Xab->band("mFile")) Xab_ToolClick(mFile->tool("mParse"));
-    SetStatusText("");
-    ReadRememberedFolders(rememberedFoldersPath(m_programFolder.toStdString()), m_folders);
+    if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mParse"));
+    setStatusText("");
+    loadFolders(rememberedFoldersPath(m_programFolder.toStdString()), m_folders);
     setWindowTitle("Tallowby");
     return true;
 }
 
-void frmMain::continueRelaunch() {
-    if (m_relaunched) parse->SecondLoad(m_argumentText.trimmed());
+void MainWindow::resumeRelaunchedJob() {
+    if (m_relaunched) m_jobWindow->resumeJob(m_argumentText.trimmed());
 }
 
-void frmMain::ShutDown() {
+void MainWindow::quit() {
     // Every window goes without a question; the job window keeps what it
     // holds while a run is on the stack below this call.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isWindow() && qobject_cast<QDialog*>(w)) w->close();
-    intro->close();
-    parse->close();
-    viewer->close();
+    m_intro->close();
+    m_jobWindow->close();
+    m_viewer->close();
     m_process.exitNow(0);
 }
 
-void frmMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_fitted) return;
     m_fitted = true;
     // The job window's designed size, as far as the window's first size
     // leaves room for it: the field grid gives way first.
     QSize room = m_mdi->viewport()->size();
-    QSize want = m_subParse->sizeHint();
-    if (room.isValid() && !room.isEmpty()) m_subParse->resize(want.boundedTo(room).expandedTo(m_subParse->minimumSizeHint()));
+    QSize want = m_jobSub->sizeHint();
+    if (room.isValid() && !room.isEmpty())
+        m_jobSub->resize(want.boundedTo(room).expandedTo(m_jobSub->minimumSizeHint()));
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
-    ShutDown();
+void MainWindow::closeEvent(QCloseEvent* event) {
+    quit();
     event->accept();
 }
 
 // ---- services -----------------------------------------------------------------------
 
-void frmMain::SetStatusText(const QString& text) { lblStat->setText(text); }
+void MainWindow::setStatusText(const QString& text) { m_statusLabel->setText(text); }
 
-void frmMain::SetCommandBarState(bool ready, bool lampOnly, bool viewerCall) {
+void MainWindow::setCommandState(bool ready, bool lampOnly, bool viewerCall) {
     m_lampGreen = ready;
-    imgLamp->setPixmap(m_img[ready ? 1 : 0]);
+    m_lamp->setPixmap(m_lampPictures[ready ? 1 : 0]);
     if (lampOnly) return;
-    for (CommandTool* t : Xab->allTools()) t->setEnabled(ready);
-    if (CommandBand* tbar = Xab->band("tbar")) {
+    for (CommandTool* t : m_commands->allTools()) t->setEnabled(ready);
+    if (CommandBand* tbar = m_commands->band("tbar")) {
         for (int p = 0; p < tbar->childBandCount(); ++p) {
             CommandBand* child = tbar->childBand(p);
             if (child->toolCount() == 0) continue;
@@ -243,20 +252,20 @@ void frmMain::SetCommandBarState(bool ready, bool lampOnly, bool viewerCall) {
             child->setAvailable(callersOwn ? true : ready);
         }
     }
-    Xab->recalcLayout();
-    parse->setBusyLook(!ready);
+    m_commands->recalcLayout();
+    m_jobWindow->setBusyLook(!ready);
 }
 
-void frmMain::WriteRememberedFolders() {
-    tallowby::WriteRememberedFolders(rememberedFoldersPath(m_programFolder.toStdString()), m_folders);
+void MainWindow::saveFolders() {
+    tallowby::saveFolders(rememberedFoldersPath(m_programFolder.toStdString()), m_folders);
 }
 
-double frmMain::twipsPerPixel() const {
+double MainWindow::twipsPerPixel() const {
     double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     return 1440.0 / dpi;
 }
 
-MainLink::Placement frmMain::placement() const {
+JobWindowHost::Placement MainWindow::placement() const {
     double tpp = twipsPerPixel();
     QRect g = geometry();
     Placement p;
@@ -268,7 +277,7 @@ MainLink::Placement frmMain::placement() const {
     return p;
 }
 
-void frmMain::setPlacement(const Placement& p) {
+void MainWindow::setPlacement(const Placement& p) {
     double tpp = twipsPerPixel();
     if (p.width > 0 && p.height > 0) {
         setGeometry(static_cast<int>(p.left / tpp), static_cast<int>(p.top / tpp), static_cast<int>(p.width / tpp),
@@ -279,36 +288,36 @@ void frmMain::setPlacement(const Placement& p) {
     else setWindowState(Qt::WindowNoState);
 }
 
-void frmMain::showJobWindow() { showChild(m_subParse, true); }
+void MainWindow::showJobWindow() { showChild(m_jobSub, true); }
 
-int frmMain::execModal(QDialog& dialog) { return dialog.exec(); }
+int MainWindow::execModal(QDialog& dialog) { return dialog.exec(); }
 
-void frmMain::showSummary(const RunSummary& values) {
-    frmSummary summary(values, this);
+void MainWindow::showSummary(const RunSummary& values) {
+    SummaryDialog summary(values, this);
     summary.onViewResult = [this](const QString& output) {
         QFileInfo info(output);
-        m_folders.ViewerFolder = folderOfChoice(output.toStdString(), info.fileName().toStdString());
-        WriteRememberedFolders();
-        if (CommandBand* mFile = Xab->band("mFile")) Xab_ToolClick(mFile->tool("mView"));
+        m_folders.viewerFolder = folderOfChoice(output.toStdString(), info.fileName().toStdString());
+        saveFolders();
+        if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mView"));
     };
     execModal(summary);
 }
 
-void frmMain::showProgress(double fraction, double secondsLeft) {
+void MainWindow::showProgress(double fraction, double secondsLeft) {
     if (fraction < 0) {
-        prgRun->setVisible(false);
-        lblLeft->setVisible(false);
+        m_progressBar->setVisible(false);
+        m_timeLeftLabel->setVisible(false);
         return;
     }
-    prgRun->setVisible(true);
-    prgRun->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
-    prgRun->setFormat(QString::number(fraction * 100, 'f', 1) + " %");
-    lblLeft->setVisible(true);
+    m_progressBar->setVisible(true);
+    m_progressBar->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
+    m_progressBar->setFormat(QString::number(fraction * 100, 'f', 1) + " %");
+    m_timeLeftLabel->setVisible(true);
     if (secondsLeft < 0) {
-        lblLeft->setText("");
+        m_timeLeftLabel->setText("");
     } else {
         long s = static_cast<long>(secondsLeft + 0.5);
-        lblLeft->setText(QString("%1:%2:%3 left")
+        m_timeLeftLabel->setText(QString("%1:%2:%3 left")
                              .arg(s / 3600)
                              .arg((s % 3600) / 60, 2, 10, QChar('0'))
                              .arg(s % 60, 2, 10, QChar('0')));
@@ -317,7 +326,7 @@ void frmMain::showProgress(double fraction, double secondsLeft) {
 
 // ---- commands and views -----------------------------------------------------------------
 
-void frmMain::showChild(QMdiSubWindow* sub, bool shown) {
+void MainWindow::showChild(QMdiSubWindow* sub, bool shown) {
     if (shown) {
         sub->show();
         sub->widget()->show();
@@ -327,43 +336,43 @@ void frmMain::showChild(QMdiSubWindow* sub, bool shown) {
     }
 }
 
-void frmMain::setTaskStates(bool project, bool loadFromFile) {
-    CommandBand* mTask = Xab->band("mTask");
+void MainWindow::setTaskStates(bool project, bool loadFromFile) {
+    CommandBand* mTask = m_commands->band("mTask");
     if (!mTask) return;
     for (const char* key : {"mNewPrj", "mLoadPrj", "mSavePrj"})
         if (CommandTool* t = mTask->tool(key)) t->setEnabled(project);
     if (CommandTool* t = mTask->tool("mLoadFromFile")) t->setEnabled(loadFromFile);
 }
 
-void frmMain::enterView(View v) {
+void MainWindow::enterView(View v) {
     m_view = v;
     switch (v) {
     case View::Job:
         setTaskStates(true, false);
-        showChild(m_subParse, true);
-        showChild(m_subView, false);
-        showChild(m_subIntro, false);
+        showChild(m_jobSub, true);
+        showChild(m_viewerSub, false);
+        showChild(m_introSub, false);
         break;
     case View::Viewer:
         setTaskStates(false, true);
-        showChild(m_subParse, false);
-        showChild(m_subView, true);
-        showChild(m_subIntro, false);
-        if (!viewer->statView.isEmpty()) SetStatusText(viewer->statView);
+        showChild(m_jobSub, false);
+        showChild(m_viewerSub, true);
+        showChild(m_introSub, false);
+        if (!m_viewer->viewStatus().isEmpty()) setStatusText(m_viewer->viewStatus());
         break;
     case View::Introduction:
         setTaskStates(false, false);
-        showChild(m_subParse, false);
-        showChild(m_subView, false);
-        showChild(m_subIntro, true);
+        showChild(m_jobSub, false);
+        showChild(m_viewerSub, false);
+        showChild(m_introSub, true);
         break;
     }
 }
 
-void frmMain::Xab_ToolClick(CommandTool* tool) {
+void MainWindow::onCommand(CommandTool* tool) {
     if (!tool) return;
     const QString key = tool->key();
-    CommandBand* tbar = Xab->band("tbar");
+    CommandBand* tbar = m_commands->band("tbar");
     auto makeCurrent = [tbar](const char* childKey) {
         if (!tbar) return;
         CommandBand* child = tbar->childBand(childKey);
@@ -379,20 +388,14 @@ void frmMain::Xab_ToolClick(CommandTool* tool) {
         enterView(View::Introduction);
         makeCurrent("mHelp");
     } else if (key == "mNewPrj") {
-        // Resets the job window without showing it; the field tools are not refreshed.
-        parse->Lst->setCurrentRow(kContentDump);
-        parse->txtIn->setText("");
-        parse->txtOut->setText("");
-        parse->txtSplit->setText("");
-        parse->txtFilter->setText("");
-        parse->Fxc->clearContents();
-        parse->Fxc->setRowCount(0);
+        // Resets the job window without showing it.
+        m_jobWindow->clearJob();
     } else if (key == "mExit") {
-        ShutDown();
+        quit();
     }
 }
 
-void frmMain::Xab_ChildBandChange(CommandBand* band) {
+void MainWindow::onBandChanged(CommandBand* band) {
     if (!band) return;
     const QString key = band->key();
     if (key == "mParse") enterView(View::Job);

@@ -1,11 +1,11 @@
-#include "frmIntro.h"
+#include "IntroView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace tallowby {
 
-frmIntro::frmIntro(QWidget* parent) : QWidget(parent) {
+IntroView::IntroView(QWidget* parent) : QWidget(parent) {
     setWindowTitle("Introduction");
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel("<h2>Tallowby</h2><p>Turns Open Directory RDF dumps into TAB-separated tables.</p>"

@@ -1,0 +1,135 @@
+#include "Extractor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "NumberText.h"
+
+namespace tallowby {
+
+void Extractor::startDocument() {
+    if (m_callbacks) m_callbacks->refreshProgress();
+    m_out.abandon();
+    m_categoryMatches = false;
+    m_fileRows = 0;
+    m_counts.filesCreated = 1;
+
+    const FieldList& fields = m_settings.fields;
+    m_values.assign(fields.size(), FieldValue());
+    for (auto& r : m_roleColumns) r.clear();
+    std::string header;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldDef& f = fields[i];
+        if (isConstantField(f.name)) {
+            m_values[i].setString(f.defaultValue);
+        } else {
+            Role r = fieldRole(f.name);
+            if (r != None) m_roleColumns[r].push_back(static_cast<int>(i));
+        }
+        if (i) header += '\t';
+        header += f.name;
+    }
+    header += "\r\n";
+
+    // A file that cannot be created stops the run here with its name and
+    // the reason, rather than at some later record or not at all.
+    writeWholeFile(headerFileName(m_settings.outputPath), header, *m_ops);
+    m_out.create(m_settings.outputPath);
+    m_open = true;
+
+    initValues();
+    m_inElement = false;
+    m_text.clear();
+    if (filtering()) m_filter = WildcardPattern(filterPattern());
+}
+
+void Extractor::endDocument() {
+    // Unlike finish(), a failure of the last write is reported: the run
+    // must not end as done with rows missing from the file.
+    m_open = false;
+    try {
+        m_out.close();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void Extractor::finish() {
+    m_out.abandon();
+    m_values.clear();
+    for (auto& r : m_roleColumns) r.clear();
+    m_open = false;
+}
+
+void Extractor::report(ReportLevel level, const char* tag, const Locator& locator, const std::string& message,
+                       std::int32_t code) {
+    setReport(level, tag + message + " " + std::to_string(code) + " (" + std::to_string(locator.lineNumber()) +
+                         "," + std::to_string(locator.columnNumber()) + ")");
+    finish();
+}
+
+void Extractor::error(const Locator& locator, const std::string& message, std::int32_t code) {
+    report(ReportLevel::Error, "[Err] ", locator, message, code);
+}
+void Extractor::fatalError(const Locator& locator, const std::string& message, std::int32_t code) {
+    report(ReportLevel::Fatal, "[Fatal] ", locator, message, code);
+}
+void Extractor::ignorableWarning(const Locator& locator, const std::string& message, std::int32_t code) {
+    report(ReportLevel::Warning, "[Warn] ", locator, message, code);
+}
+
+void Extractor::applyText() {
+    std::string& t = m_text;
+    // Most texts hold no TAB or line feed: look before rewriting.
+    if (std::memchr(t.data(), '\t', t.size()) || std::memchr(t.data(), '\n', t.size()))
+        t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\t' || c == '\n'; }), t.end());
+    if (!t.empty() && t.back() == ' ') t.erase(t.find_last_not_of(' ') + 1);
+    if (!t.empty() && t.front() == ' ') t.erase(0, t.find_first_not_of(' '));
+    if (!t.empty()) {
+        switch (m_target) {
+        case TextTarget::CatId:
+            if (auto n = parseDecimal(t)) setNumber(CategoryId, *n);
+            break;
+        case TextTarget::Title: takeString(Title, t); break;
+        case TextTarget::Description: takeString(Description, t); break;
+        }
+    }
+    t.clear();
+}
+
+void Extractor::takeCategoryPath(const Attributes& attributes) {
+    if (attributes.length() == 0) return;
+    std::string_view path = attributes.value(0);
+    setString(CategoryPath, path);
+    if (filtering()) m_categoryMatches = m_filter.matches(path);
+}
+
+void Extractor::writeRow() {
+    // After finish() (an error report, or a cancel) nothing more can be
+    // written; stopping here keeps a run from ending as done with rows lost.
+    if (!m_open)
+        throw SaxError(kErrWriteFailed, "The output was closed after an earlier error; " + m_settings.outputPath +
+                                            " holds the rows written before it");
+    if (m_settings.splitRows) {
+        // ">=" rather than "==": the same for whole split sizes, and a
+        // fractional one still splits instead of never.
+        if (m_fileRows >= *m_settings.splitRows) {
+            m_counts.filesCreated += 1;
+            m_fileRows = 0;
+            m_out.close();
+            m_out.create(dataFileName(m_settings.outputPath, m_counts.filesCreated));
+        }
+        m_fileRows += 1;
+    }
+    std::string& row = m_out.pending();
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        if (i) row += '\t';
+        m_values[i].appendTo(row);
+    }
+    row += "\r\n";
+    m_out.endLine();
+}
+
+} // namespace tallowby

@@ -1,0 +1,606 @@
+#include "JobWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "CommandBar.h"
+#include "FieldDialog.h"
+#include "KindProbe.h"
+#include "ProjectFile.h"
+#include "RelaunchLine.h"
+
+namespace tallowby {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& q) { return q.toStdString(); }
+
+// The field grid's designed margin for its scroll bar: 300 twips at 96 dpi.
+constexpr int kGridMarginPx = 20;
+
+// The field tools, by their IDs in the band.
+enum FieldTool { DefaultTool, AddTool, EditTool, DeleteTool, UpTool, DownTool };
+} // namespace
+
+JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& process, Clock& clock,
+                     QWidget* parent)
+    : QWidget(parent), m_host(host), m_prompter(prompter), m_process(process), m_clock(clock) {
+    setWindowTitle("Parse");
+    setAcceptDrops(true);
+
+    m_inputsFrame = new QFrame(this);
+    m_inputsFrame->setObjectName("inputsFrame");
+    auto* grid = new QGridLayout(m_inputsFrame);
+
+    auto* kindLabel = new QLabel("File &type", m_inputsFrame);
+    m_kindList = new QListWidget(m_inputsFrame);
+    m_kindList->setObjectName("kindList");
+    m_kindList->addItem(q(fileTypeText(kStructureDump)));
+    m_kindList->addItem(q(fileTypeText(kContentDump)));
+    m_kindList->setMaximumHeight(m_kindList->sizeHintForRow(0) * 2 + 2 * m_kindList->frameWidth() + 4);
+    kindLabel->setBuddy(m_kindList);
+
+    auto* dumpLabel = new QLabel("&RDF file", m_inputsFrame);
+    m_dumpEdit = new QLineEdit(m_inputsFrame);
+    m_dumpEdit->setObjectName("dumpEdit");
+    m_browseDumpButton = new QPushButton("...", m_inputsFrame);
+    m_browseDumpButton->setObjectName("browseDumpButton");
+    m_browseDumpButton->setToolTip("Choose the dump to read");
+    m_browseDumpButton->setFixedWidth(32);
+    dumpLabel->setBuddy(m_dumpEdit);
+
+    auto* outputLabel = new QLabel("&Output file", m_inputsFrame);
+    m_outputEdit = new QLineEdit(m_inputsFrame);
+    m_outputEdit->setObjectName("outputEdit");
+    m_browseOutputButton = new QPushButton("...", m_inputsFrame);
+    m_browseOutputButton->setObjectName("browseOutputButton");
+    m_browseOutputButton->setToolTip("Choose the output file");
+    m_browseOutputButton->setFixedWidth(32);
+    outputLabel->setBuddy(m_outputEdit);
+
+    m_filterLabel = new QLabel(m_inputsFrame);
+    m_filterLabel->setObjectName("filterLabel");
+    m_filterEdit = new QLineEdit(m_inputsFrame);
+    m_filterEdit->setObjectName("filterEdit");
+    m_filterLabel->setBuddy(m_filterEdit);
+
+    auto* splitLabel = new QLabel("S&plit every (rows)", m_inputsFrame);
+    m_splitEdit = new QLineEdit(m_inputsFrame);
+    m_splitEdit->setObjectName("splitEdit");
+    m_splitEdit->setPlaceholderText("one file");
+    splitLabel->setBuddy(m_splitEdit);
+
+    auto* fieldsLabel = new QLabel("Arrange output data fields", m_inputsFrame);
+    m_fieldCommands = new CommandBar(this);
+    m_fieldCommands->setObjectName("fieldCommands");
+    CommandBand* band = m_fieldCommands->addBand("fxField", "fxField", CommandBand::Kind::ToolBar);
+    const char* tools[] = {"Default", "Add", "Edit", "Delete", "Up", "Down"};
+    for (int id = DefaultTool; id <= DownTool; ++id) m_fieldCommands->addTool(band, tools[id], tools[id], id);
+    QToolBar* fieldTools = m_fieldCommands->createToolBar("fxField", m_inputsFrame);
+
+    m_fieldGrid = new QTableWidget(0, 2, m_inputsFrame);
+    m_fieldGrid->setObjectName("fieldGrid");
+    m_fieldGrid->setHorizontalHeaderLabels({"Field", "Default value"});
+    m_fieldGrid->verticalHeader()->setVisible(false);
+    m_fieldGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_fieldGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_fieldGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_fieldGrid->setMinimumHeight(90);
+
+    m_parseButton = new QPushButton("&PARSE", m_inputsFrame);
+    m_parseButton->setObjectName("parseButton");
+
+    grid->addWidget(kindLabel, 0, 0);
+    grid->addWidget(m_kindList, 0, 1, 1, 2);
+    grid->addWidget(dumpLabel, 1, 0);
+    grid->addWidget(m_dumpEdit, 1, 1);
+    grid->addWidget(m_browseDumpButton, 1, 2);
+    grid->addWidget(outputLabel, 2, 0);
+    grid->addWidget(m_outputEdit, 2, 1);
+    grid->addWidget(m_browseOutputButton, 2, 2);
+    grid->addWidget(m_filterLabel, 3, 0);
+    grid->addWidget(m_filterEdit, 3, 1, 1, 2);
+    grid->addWidget(splitLabel, 4, 0);
+    grid->addWidget(m_splitEdit, 4, 1, 1, 2);
+    grid->addWidget(fieldsLabel, 5, 0, 1, 3);
+    grid->addWidget(fieldTools, 6, 0, 1, 3);
+    grid->addWidget(m_fieldGrid, 7, 0, 1, 3);
+    grid->addWidget(m_parseButton, 8, 0, 1, 3, Qt::AlignRight);
+
+    m_stopFrame = new QFrame(this);
+    m_stopFrame->setObjectName("stopFrame");
+    auto* stopLayout = new QHBoxLayout(m_stopFrame);
+    stopLayout->addStretch();
+    m_stopButton = new QPushButton("&STOP", m_stopFrame);
+    m_stopButton->setObjectName("stopButton");
+    stopLayout->addWidget(m_stopButton);
+    m_stopFrame->setVisible(false);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(m_inputsFrame);
+    outer->addWidget(m_stopFrame);
+
+    setTabOrder(m_kindList, m_dumpEdit);
+    setTabOrder(m_dumpEdit, m_browseDumpButton);
+    setTabOrder(m_browseDumpButton, m_outputEdit);
+    setTabOrder(m_outputEdit, m_browseOutputButton);
+    setTabOrder(m_browseOutputButton, m_filterEdit);
+    setTabOrder(m_filterEdit, m_splitEdit);
+    setTabOrder(m_splitEdit, m_fieldGrid);
+    setTabOrder(m_fieldGrid, m_parseButton);
+
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setObjectName("progressTimer");
+    m_progressTimer->setInterval(500);
+    connect(m_progressTimer, &QTimer::timeout, this, &JobWindow::refreshProgress);
+
+    connect(m_parseButton, &QPushButton::clicked, this, &JobWindow::parse);
+    connect(m_stopButton, &QPushButton::clicked, this, &JobWindow::stop);
+    connect(m_browseDumpButton, &QPushButton::clicked, this, &JobWindow::browseDump);
+    connect(m_browseOutputButton, &QPushButton::clicked, this, &JobWindow::browseOutput);
+    connect(m_fieldCommands, &CommandBar::toolClick, this, &JobWindow::onFieldTool);
+    connect(m_kindList, &QListWidget::currentRowChanged, this, &JobWindow::onKindChanged);
+    connect(m_fieldGrid, &QTableWidget::itemSelectionChanged, this, &JobWindow::onFieldRowChanged);
+    m_dumpEdit->installEventFilter(this);
+    m_outputEdit->installEventFilter(this);
+
+    m_kindList->setCurrentRow(kContentDump);
+    onKindChanged();
+    onFieldRowChanged();
+    grid->setVerticalSpacing(4);
+    outer->setContentsMargins(4, 4, 4, 4);
+}
+
+JobWindow::~JobWindow() = default;
+
+// ---- the job as the controls hold it ----------------------------------------
+
+FieldList JobWindow::fieldRows() const {
+    FieldList fields;
+    for (int r = 0; r < m_fieldGrid->rowCount(); ++r) {
+        auto cell = [&](int c) { return m_fieldGrid->item(r, c) ? s(m_fieldGrid->item(r, c)->text()) : std::string(); };
+        fields.push_back({cell(0), cell(1)});
+    }
+    return fields;
+}
+
+void JobWindow::setFieldRows(const FieldList& fields) {
+    m_fieldGrid->clearContents();
+    m_fieldGrid->setRowCount(static_cast<int>(fields.size()));
+    for (int r = 0; r < m_fieldGrid->rowCount(); ++r) {
+        m_fieldGrid->setItem(r, 0, new QTableWidgetItem(q(fields[r].name)));
+        m_fieldGrid->setItem(r, 1, new QTableWidgetItem(q(fields[r].defaultValue)));
+    }
+    int width = m_fieldGrid->viewport()->width();
+    int first = static_cast<int>(width * 2.0 / 3.0 + 0.5);
+    m_fieldGrid->setColumnWidth(0, first);
+    m_fieldGrid->setColumnWidth(1, std::max(40, width - first - kGridMarginPx));
+}
+
+JobSettings JobWindow::settings() const {
+    JobSettings job;
+    job.dumpKind = m_kindList->currentRow();
+    job.dumpPath = s(m_dumpEdit->text());
+    job.outputPath = s(m_outputEdit->text());
+    job.fields = fieldRows();
+    job.filter = s(m_filterEdit->text());
+    job.splitText = s(m_splitEdit->text());
+    return job;
+}
+
+void JobWindow::applySettings(const JobSettings& job) {
+    m_kindList->setCurrentRow(job.dumpKind);
+    m_dumpEdit->setText(q(job.dumpPath));
+    m_outputEdit->setText(q(job.outputPath));
+    m_filterEdit->setText(q(job.filter));
+    m_splitEdit->setText(q(job.splitText));
+    setFieldRows(job.fields);
+    onFieldRowChanged();
+}
+
+void JobWindow::clearJob() {
+    m_kindList->setCurrentRow(kContentDump);
+    m_dumpEdit->setText("");
+    m_outputEdit->setText("");
+    m_splitEdit->setText("");
+    m_filterEdit->setText("");
+    m_fieldGrid->clearContents();
+    m_fieldGrid->setRowCount(0);
+}
+
+void JobWindow::onKindChanged() {
+    m_filterLabel->setText(m_kindList->currentRow() == kStructureDump ? "Set a root" : "Category Path Filter");
+}
+
+// ---- PARSE: validation and the kind check -------------------------------------
+
+void JobWindow::parse() {
+    // An output left open by an interrupted run must not block this one.
+    if (m_handler) m_handler->finish();
+
+    JobSettings job = settings();
+    if (auto bad = validateJob(job)) {
+        m_prompter.message(q(bad->message));
+        if (bad->check == 6) m_outputEdit->setText(q(job.outputPath));
+        return;
+    }
+
+    makeOutputWritable(job.outputPath);
+
+    m_startTime = m_clock.seconds();
+    m_host.setCommandState(false, false, false);
+    if (!m_reader) m_reader = std::make_unique<SaxReader>();
+    m_host.setStatusText(msg::kCheckingType);
+    describeJob(job, m_summary);
+
+    m_handler = std::make_unique<KindProbe>();
+    m_handler->setCallbacks(this);
+    m_reader->setContentHandler(m_handler.get());
+    m_reader->setErrorHandler(m_handler.get());
+    try {
+        m_reader->parseFile(job.dumpPath);
+    } catch (const ParseStopped&) {
+        continueHere(); // handed over: this process is ending, unless no new one started
+        return;
+    } catch (const SaxError& e) {
+        showRunError(e.number(), e.description(), false);
+        return;
+    } catch (const std::exception& e) {
+        showRunError(0, e.what(), false);
+        return;
+    }
+    // The document ended before any verdict: nothing to run, nothing to say.
+    m_host.setCommandState(true, false, false);
+    release();
+}
+
+// ---- the hand-over --------------------------------------------------------------
+
+void JobWindow::handOver(const std::string& reason) {
+    RelaunchData d;
+    d.dumpKind = m_kindList->currentRow();
+    d.dumpPath = s(m_dumpEdit->text());
+    d.outputPath = s(m_outputEdit->text());
+    d.fields = fieldRows();
+    d.filter = s(m_filterEdit->text());
+    d.splitText = s(m_splitEdit->text());
+    JobWindowHost::Placement p = m_host.placement();
+    d.left = p.left;
+    d.top = p.top;
+    d.width = p.width;
+    d.height = p.height;
+    d.windowState = p.state;
+    if (m_handler) d.counts = m_handler->counts();
+    d.elapsedSeconds = m_clock.seconds() - m_startTime;
+    d.summaryFilter = m_summary.filter;
+    d.summarySplitFile = m_summary.splitFile;
+    d.reason = reason;
+    const std::string line = buildRelaunchLine(d);
+
+    // Every row written so far reaches the file before the process goes.
+    if (m_handler) m_handler->finish();
+    std::string argumentText = line.substr(line.find_first_not_of(' '));
+    m_handedOver = true;
+    if (!m_process.startSelf(q(argumentText))) {
+        // Ending now would lose the job: this process carries on with it
+        // instead, as the new one would have, once the parse has unwound.
+        m_continueHere = argumentText;
+        return;
+    }
+    m_host.quit();
+}
+
+bool JobWindow::continueHere() {
+    if (m_continueHere.empty()) return false;
+    std::string line = std::move(m_continueHere);
+    m_continueHere.clear();
+    m_handedOver = false;
+    m_progressTimer->stop();
+    release();
+    m_host.setCommandState(true, false, false);
+    m_host.setStatusText("");
+    m_host.showProgress(-1, -1);
+    resumeJob(q(line));
+    return true;
+}
+
+void JobWindow::onVerdict(const std::string& reason) {
+    handOver(reason);
+    // Only reached where quit() returns (under test): end the parse that called us.
+    throw ParseStopped{};
+}
+
+void JobWindow::stop() {
+    if (m_prompter.message("You're going to cancel the process, are you sure?", Prompter::Buttons::YesNo) !=
+        Prompter::Answer::Yes)
+        return;
+    // The click arrived through the event loop; the run stops at its next
+    // element, when the pump sees that the job has been handed over.
+    handOver("stop");
+}
+
+// ---- restoring a handed-over job ---------------------------------------------------
+
+void JobWindow::resumeJob(const QString& line) {
+    RelaunchData d = parseRelaunchLine(s(line));
+    m_kindList->setCurrentRow(d.dumpKind);
+    m_dumpEdit->setText(q(d.dumpPath));
+    m_outputEdit->setText(q(d.outputPath));
+    setFieldRows(d.fields);
+    m_filterEdit->setText(q(d.filter));
+    m_splitEdit->setText(q(d.splitText));
+    m_host.setPlacement({d.left, d.top, d.width, d.height, static_cast<int>(d.windowState)});
+
+    m_summary.fileType = fileTypeText(m_kindList->currentRow());
+    m_summary.dumpPath = d.dumpPath;
+    m_summary.outputPath = d.outputPath;
+    m_summary.filter = d.summaryFilter;
+    m_summary.splitFile = d.summarySplitFile;
+    m_summary.filesCreated = d.counts.filesCreated;
+    m_summary.recordsTotal = d.counts.recordsTotal;
+    m_summary.recordsFound = d.counts.recordsFound;
+    m_summary.totalSeconds = d.elapsedSeconds;
+
+    m_host.showJobWindow();
+    repaint();
+
+    if (d.reason == "stop") {
+        m_summary.status = "Canceled";
+        m_host.showSummary(m_summary);
+    } else {
+        VerdictDecision v = decideVerdict(m_kindList->currentRow(), d.reason);
+        switch (v.action) {
+        case VerdictAction::Run: runExtraction(); break;
+        case VerdictAction::WrongKind: m_prompter.message(q(v.message)); break;
+        case VerdictAction::AskUnknown:
+            if (m_prompter.message(q(v.message), Prompter::Buttons::YesNo) == Prompter::Answer::Yes)
+                runExtraction();
+            break;
+        case VerdictAction::Nothing: break;
+        }
+    }
+    onFieldRowChanged();
+}
+
+// ---- the extraction run ------------------------------------------------------------
+
+void JobWindow::runExtraction() {
+    m_startTime = m_clock.seconds();
+    m_host.setCommandState(false, false, false);
+    m_progressTimer->start();
+    if (!m_reader) m_reader = std::make_unique<SaxReader>();
+    m_host.setStatusText(msg::kParsing);
+
+    JobSettings job = settings();
+    std::unique_ptr<Extractor> extractor = makeExtractor(job, m_summary);
+    m_handler = std::move(extractor);
+    m_handler->setCallbacks(this);
+    m_reader->setContentHandler(m_handler.get());
+    m_reader->setErrorHandler(m_handler.get());
+    m_host.setStatusText("");
+    m_lastPump = m_clock.seconds();
+    try {
+        m_reader->parseFile(job.dumpPath);
+    } catch (const ParseStopped&) {
+        continueHere(); // handed over (STOP): this process is ending, unless no new one started
+        return;
+    } catch (const SaxError& e) {
+        showRunError(e.number(), e.description(), true);
+        return;
+    } catch (const std::exception& e) {
+        showRunError(0, e.what(), true);
+        return;
+    }
+    m_summary.status = "Done";
+    m_summary.filesCreated = m_handler->filesCreated();
+    m_summary.recordsTotal = m_handler->recordsTotal();
+    m_summary.recordsFound = m_handler->recordsFound();
+    m_summary.totalSeconds = m_clock.seconds() - m_startTime;
+    refreshProgress();
+    m_progressTimer->stop();
+    m_host.setCommandState(true, false, false);
+    m_host.setStatusText("");
+    m_host.showProgress(-1, -1);
+    m_host.showSummary(m_summary);
+    release();
+}
+
+void JobWindow::showRunError(std::int32_t number, const std::string& description, bool extraction) {
+    std::string text = runErrorMessage(m_handler.get(), number, description, m_clock.seconds() - m_startTime);
+    m_prompter.message(q(text));
+    m_host.setCommandState(true, false, false);
+    if (extraction) m_progressTimer->stop();
+    release();
+    m_host.setStatusText("");
+    m_host.showProgress(-1, -1);
+}
+
+void JobWindow::release() {
+    m_reader.reset();
+    m_handler.reset();
+}
+
+// ---- progress ----------------------------------------------------------------------
+
+void JobWindow::refreshProgress() {
+    if (!m_handler) return;
+    m_host.setStatusText(QString("current record:%1 found:%2 records")
+                             .arg(m_handler->recordsTotal())
+                             .arg(m_handler->recordsFound()));
+    if (m_reader && m_reader->totalBytes() > 0) {
+        double fraction = static_cast<double>(m_reader->bytesRead()) / static_cast<double>(m_reader->totalBytes());
+        double elapsed = m_clock.seconds() - m_startTime;
+        double left = (fraction > 0.01 && elapsed > 1) ? elapsed * (1 - fraction) / fraction : -1;
+        m_host.showProgress(fraction, left);
+    }
+}
+
+void JobWindow::pumpEvents() {
+    // Reading the clock at every element would cost more than it saves;
+    // the event loop itself runs about every 15 ms.
+    if ((++m_pumpCount & 63) == 0) {
+        double now = m_clock.seconds();
+        if (now - m_lastPump >= 0.015) {
+            m_lastPump = now;
+            QCoreApplication::processEvents();
+        }
+    }
+    if (m_handedOver) throw ParseStopped{};
+}
+
+void JobWindow::setBusyLook(bool busy) {
+    m_inputsFrame->setEnabled(!busy);
+    m_stopFrame->setVisible(busy);
+}
+
+// ---- the field list ----------------------------------------------------------------
+
+void JobWindow::onFieldRowChanged() {
+    CommandBand* band = m_fieldCommands->band("fxField");
+    if (!band) return;
+    if (m_fieldGrid->rowCount() == 0) {
+        band->tool("Add")->setEnabled(false);
+        band->tool("Edit")->setEnabled(false);
+        return;
+    }
+    band->tool("Add")->setEnabled(true);
+    int r = m_fieldGrid->currentRow();
+    QTableWidgetItem* item = r >= 0 ? m_fieldGrid->item(r, 0) : nullptr;
+    // Built-in fields can be moved and deleted, but only constant fields edited.
+    band->tool("Edit")->setEnabled(item && isConstantField(s(item->text())));
+}
+
+void JobWindow::loadDefaultFields() {
+    setFieldRows(defaultFields(m_kindList->currentRow() == kContentDump ? kContentDump : kStructureDump));
+}
+
+void JobWindow::moveFieldRow(int delta) {
+    int r = m_fieldGrid->currentRow();
+    int to = r + delta;
+    QTableWidgetItem* name = m_fieldGrid->takeItem(r, 0);
+    QTableWidgetItem* value = m_fieldGrid->takeItem(r, 1);
+    m_fieldGrid->setItem(r, 0, m_fieldGrid->takeItem(to, 0));
+    m_fieldGrid->setItem(r, 1, m_fieldGrid->takeItem(to, 1));
+    m_fieldGrid->setItem(to, 0, name);
+    m_fieldGrid->setItem(to, 1, value);
+    m_fieldGrid->setCurrentCell(to, 0);
+}
+
+void JobWindow::onFieldTool(CommandTool* tool) {
+    if (!tool) return;
+    switch (tool->id()) {
+    case DefaultTool: loadDefaultFields(); break;
+    case AddTool:
+    case EditTool: {
+        FieldDialog dialog(m_fieldGrid, m_prompter, this);
+        if (tool->id() == EditTool) {
+            int r = m_fieldGrid->currentRow();
+            if (r < 0) break;
+            dialog.startEdit(m_fieldGrid->item(r, 0) ? m_fieldGrid->item(r, 0)->text() : QString(),
+                             m_fieldGrid->item(r, 1) ? m_fieldGrid->item(r, 1)->text() : QString());
+        }
+        dialog.exec();
+        break;
+    }
+    case DeleteTool:
+        if (m_fieldGrid->rowCount() == 0) return;
+        if (m_fieldGrid->rowCount() == 1) m_fieldGrid->setRowCount(0);
+        else if (m_fieldGrid->currentRow() >= 0) m_fieldGrid->removeRow(m_fieldGrid->currentRow());
+        break;
+    case UpTool:
+        m_fieldGrid->setFocus();
+        if (m_fieldGrid->currentRow() <= 0) return;
+        moveFieldRow(-1);
+        break;
+    case DownTool:
+        m_fieldGrid->setFocus();
+        if (m_fieldGrid->currentRow() < 0 || m_fieldGrid->currentRow() >= m_fieldGrid->rowCount() - 1) return;
+        moveFieldRow(+1);
+        break;
+    default: return;
+    }
+    onFieldRowChanged();
+}
+
+// ---- browse, keys, drops, close --------------------------------------------------------
+
+void JobWindow::browseDump() {
+    RememberedFolders& f = m_host.folders();
+    FileDialogRequest r{"Open RDF File", "", q(f.dumpFolder), "RDF U8 (*.u8;*.xml)|*.u8;*.xml|All Files (*.*)|*.*",
+                        4096};
+    std::optional<FileChoice> choice = m_host.fileDialogs().open(r);
+    if (!choice || choice->path.isEmpty()) return;
+    m_dumpEdit->setText(choice->path);
+    f.dumpFolder = folderOfChoice(s(choice->path), s(choice->fileTitle));
+    m_host.saveFolders();
+}
+
+void JobWindow::browseOutput() {
+    RememberedFolders& f = m_host.folders();
+    FileDialogRequest r{"Save output", "", q(f.outputFolder),
+                        "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc", 2};
+    std::optional<FileChoice> choice = m_host.fileDialogs().save(r);
+    if (!choice || choice->path.isEmpty()) return;
+    m_outputEdit->setText(choice->path);
+    f.outputFolder = folderOfChoice(s(choice->path), s(choice->fileTitle));
+    m_host.saveFolders();
+}
+
+bool JobWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == m_dumpEdit) {
+                m_outputEdit->setFocus();
+                return true;
+            }
+            if (watched == m_outputEdit) {
+                m_kindList->setFocus();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void JobWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_inputsFrame->isEnabled() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void JobWindow::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            m_dumpEdit->setText(url.toLocalFile());
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void JobWindow::closeEvent(QCloseEvent* event) {
+    // The run is on the stack below this event: its handler cannot go now.
+    if (!m_inputsFrame->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    release();
+    event->accept();
+}
+
+} // namespace tallowby

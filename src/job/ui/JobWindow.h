@@ -1,0 +1,149 @@
+#pragma once
+// The job window: one extraction job, from PARSE through the kind check,
+// the hand-over to a fresh process, the restored job and the run itself,
+// with its progress, STOP and the run summary.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "DumpHandler.h"
+#include "Job.h"
+#include "RememberedFolders.h"
+#include "RunSummary.h"
+#include "SaxReader.h"
+#include "Services.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace tallowby {
+
+class CommandBar;
+class CommandTool;
+
+// What the job window asks of the main window.
+class JobWindowHost {
+public:
+    struct Placement {
+        double left = 0, top = 0, width = 0, height = 0; // twips
+        int state = 0;                                   // 0 normal, 1 minimized, 2 maximized
+    };
+    virtual ~JobWindowHost() = default;
+    virtual void setStatusText(const QString& text) = 0;
+    // Ready or busy: the lamp, the commands and the job window's look.
+    virtual void setCommandState(bool ready, bool lampOnly, bool viewerCall) = 0;
+    // Closes the windows and ends the process (returns only under test).
+    virtual void quit() = 0;
+    virtual FileDialogs& fileDialogs() = 0;
+    virtual RememberedFolders& folders() = 0;
+    virtual void saveFolders() = 0;
+    virtual Placement placement() const = 0;
+    virtual void setPlacement(const Placement& p) = 0;
+    // Shows the job window (the job view).
+    virtual void showJobWindow() = 0;
+    // The run summary, modal.
+    virtual void showSummary(const RunSummary& values) = 0;
+    // Beside the status text: share of the dump read (0..1, negative hides) and seconds left (negative: unknown).
+    virtual void showProgress(double fraction, double secondsLeft) = 0;
+};
+
+class JobWindow : public QWidget, public JobCallbacks {
+    Q_OBJECT
+public:
+    JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& process, Clock& clock,
+              QWidget* parent = nullptr);
+    ~JobWindow() override;
+
+    // The job as the controls hold it, and back.
+    JobSettings settings() const;
+    void applySettings(const JobSettings& job);
+    // A new, empty job: content dump, no paths, no filter or split, no
+    // fields. The field tools are left as they were.
+    void clearJob();
+
+    // Restores a job handed over by another process and acts on its reason.
+    void resumeJob(const QString& line);
+    // The extraction run of the job as it stands.
+    void runExtraction();
+
+    // The run result values of the most recent check or run.
+    const RunSummary& summary() const { return m_summary; }
+    // A kind check or run holds its reader and handler.
+    bool isRunning() const { return m_handler != nullptr; }
+    // Busy or ready look: the inputs frame and the STOP frame.
+    void setBusyLook(bool busy);
+    // True once this process has handed its job over (the program has ended by then).
+    bool handedOver() const { return m_handedOver; }
+
+    // What the running handler asks of the window.
+    void refreshProgress() override;
+    void pumpEvents() override;
+    void onVerdict(const std::string& reason) override;
+
+public slots:
+    void parse();
+    void stop();
+    void browseDump();
+    void browseOutput();
+
+private slots:
+    void onKindChanged();
+    void onFieldRowChanged();
+    void onFieldTool(tallowby::CommandTool* tool);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void handOver(const std::string& reason);
+    // After a parse has ended by a hand-over that could not start a new
+    // process: carries on with the job here. True when it did.
+    bool continueHere();
+    void showRunError(std::int32_t number, const std::string& description, bool extraction);
+    void release();
+    void loadDefaultFields();
+    void moveFieldRow(int delta);
+    void setFieldRows(const FieldList& fields);
+    FieldList fieldRows() const;
+
+    JobWindowHost& m_host;
+    Prompter& m_prompter;
+    ProcessControl& m_process;
+    Clock& m_clock;
+
+    QFrame* m_inputsFrame = nullptr;
+    QListWidget* m_kindList = nullptr;
+    QLineEdit* m_dumpEdit = nullptr;
+    QLineEdit* m_outputEdit = nullptr;
+    QLineEdit* m_filterEdit = nullptr;
+    QLineEdit* m_splitEdit = nullptr;
+    QPushButton* m_browseDumpButton = nullptr;
+    QPushButton* m_browseOutputButton = nullptr;
+    QLabel* m_filterLabel = nullptr;
+    QTableWidget* m_fieldGrid = nullptr;
+    CommandBar* m_fieldCommands = nullptr; // band "fxField"
+    QPushButton* m_parseButton = nullptr;
+    QFrame* m_stopFrame = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QTimer* m_progressTimer = nullptr;
+
+    double m_startTime = 0;
+    std::unique_ptr<DumpHandler> m_handler;
+    std::unique_ptr<SaxReader> m_reader;
+    RunSummary m_summary;
+    bool m_handedOver = false;
+    std::string m_continueHere; // the relaunch line no new process took
+    unsigned m_pumpCount = 0;
+    double m_lastPump = 0;
+};
+
+} // namespace tallowby
