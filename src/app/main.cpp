@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 
@@ -19,12 +20,16 @@ int main(int argc, char** argv) {
     tallowby::QtProcessControl process;
     tallowby::SteadyClock clock;
     tallowby::FileInstanceLock lock;
-    tallowby::MainWindow window(prompter, dialogs, process, clock, lock, QCoreApplication::applicationDirPath());
+    // The remembered folders are the user's own: an installed program's
+    // folder is not writable by its user.
+    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    tallowby::MainWindow window(prompter, dialogs, process, clock, lock, configFolder);
     prompter.setParent(&window);
     dialogs.setParent(&window);
     if (!window.start(argumentText)) return 0;
     window.show();
-    // A relaunched copy carries on with its job once the window is up.
-    QTimer::singleShot(0, &window, [&window] { window.resumeRelaunchedJob(); });
+    // A relaunched copy carries on with its job, and a file named on the
+    // command line opens, once the window is up.
+    QTimer::singleShot(0, &window, [&window] { window.finishStart(); });
     return app.exec();
 }

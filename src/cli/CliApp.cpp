@@ -294,9 +294,7 @@ int runCli(int argc, char** argv) {
         }
     }
     if (callbacks.verdict.empty()) {
-        say("No verdict: " + job.dumpPath +
-            " ended within its first 1000 start tags without a narrow or ExternalPage element; nothing was "
-            "written");
+        say(noVerdictMessage(job.dumpPath));
         return 2;
     }
     VerdictDecision decision = decideVerdict(job.dumpKind, callbacks.verdict);

@@ -33,6 +33,7 @@ void Extractor::startDocument() {
 
     // A file that cannot be created stops the run here with its name and
     // the reason, rather than at some later record or not at all.
+    removeEarlierParts(m_settings.outputPath, *m_ops);
     writeWholeFile(headerFileName(m_settings.outputPath), header, *m_ops);
     m_out.create(m_settings.outputPath);
     m_open = true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tallowby {
@@ -12,6 +13,7 @@ int FileOps::open(const char* path, int flags, mode_t mode) { return ::open(path
 ssize_t FileOps::write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 int FileOps::close(int fd) { return ::close(fd); }
 int FileOps::truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int FileOps::unlink(const char* path) { return ::unlink(path); }
 
 FileOps& systemFileOps() {
     static FileOps ops;
@@ -137,6 +139,19 @@ std::string dataFileName(const std::string& outputPath, std::uint64_t n) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%05llu", static_cast<unsigned long long>(n));
     return outputPath.substr(0, cut) + digits + outputPath.substr(cut);
+}
+
+void removeEarlierParts(const std::string& outputPath, FileOps& ops) {
+    for (std::uint64_t n = 2;; ++n) {
+        const std::string part = dataFileName(outputPath, n);
+        struct stat st{};
+        // Only files count: anything else ends the sequence, and a later
+        // part of that name fails to be created with its own message.
+        if (::lstat(part.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+        if (ops.unlink(part.c_str()) != 0)
+            throw SaxError(kErrWriteFailed, "Cannot remove " + part + ", a part of an earlier run: " +
+                                                std::strerror(errno));
+    }
 }
 
 void writeWholeFile(const std::string& path, std::string_view content, FileOps& ops) {

@@ -30,6 +30,7 @@ public:
     virtual ssize_t write(int fd, const void* data, std::size_t size);
     virtual int close(int fd);
     virtual int truncate(int fd, off_t length);
+    virtual int unlink(const char* path);
 };
 FileOps& systemFileOps();
 
@@ -92,6 +93,12 @@ private:
 // ("links00002.txt"); data file 1 is the output path itself.
 std::string headerFileName(const std::string& outputPath);
 std::string dataFileName(const std::string& outputPath, std::uint64_t n);
+
+// Removes the parts an earlier run left of this output: data files 2, 3...
+// as long as they follow one another without a gap. A run that makes fewer
+// parts than an earlier one must not leave old rows beside its own. Throws
+// SaxError(kErrWriteFailed, ...) naming the part that cannot be removed.
+void removeEarlierParts(const std::string& outputPath, FileOps& ops = systemFileOps());
 
 // Writes a whole small file (the header) in one go.
 void writeWholeFile(const std::string& path, std::string_view content, FileOps& ops = systemFileOps());

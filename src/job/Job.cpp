@@ -75,6 +75,11 @@ VerdictDecision decideVerdict(int dumpKind, std::string_view reason) {
     return {VerdictAction::Nothing, ""};
 }
 
+std::string noVerdictMessage(const std::string& dumpPath) {
+    return "No verdict: " + dumpPath +
+           " ended within its first 1000 start tags without a narrow or ExternalPage element; nothing was written";
+}
+
 ExtractorSettings extractorSettings(const JobSettings& job) {
     ExtractorSettings s;
     s.outputPath = job.outputPath;

@@ -72,6 +72,10 @@ struct VerdictDecision {
 };
 VerdictDecision decideVerdict(int dumpKind, std::string_view reason);
 
+// What the user is told when the kind check reads a whole document without
+// a verdict: an XML file, but not a dump.
+std::string noVerdictMessage(const std::string& dumpPath);
+
 // The settings a run hands its extractor: the trimmed filter when it is
 // not blank, and the split size when it is at least 1000 rows.
 ExtractorSettings extractorSettings(const JobSettings& job);

@@ -57,7 +57,7 @@ std::string fileTypeLine(int index) {
     return line;
 }
 
-bool writeProjectFile(const std::string& path, const JobSettings& job) {
+bool writeProjectFile(const std::string& path, const JobSettings& job, std::string* error) {
     std::string content;
     for (const std::string& line : {fileTypeLine(job.dumpKind), job.dumpPath, job.outputPath, fieldListText(job.fields),
                                     job.filter, job.splitText}) {
@@ -67,7 +67,8 @@ bool writeProjectFile(const std::string& path, const JobSettings& job) {
     try {
         writeWholeFile(path, content);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
         return false;
     }
 }

@@ -24,8 +24,9 @@ FieldList parseFieldListText(const std::string& text);
 // The file type index as line 1 writes it.
 std::string fileTypeLine(int index);
 
-// Writes the record; false when the file could not be written completely.
-bool writeProjectFile(const std::string& path, const JobSettings& job);
+// Writes the record; false when the file could not be written completely,
+// with the file and the system's reason in error.
+bool writeProjectFile(const std::string& path, const JobSettings& job, std::string* error = nullptr);
 
 inline constexpr const char* kUnknownFormat = "unknown file format!";
 inline constexpr const char* kLoadProjectTitle = "Load Project";

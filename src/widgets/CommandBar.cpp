@@ -33,8 +33,8 @@ T* byKey(const std::vector<T*>& items, const QString& key)
     return it == items.end() ? nullptr : *it;
 }
 
-// Tool bars show captions as text, with their access keys underlined; the
-// icon text is what a tool button shows, and without it Qt strips the '&'.
+// Tool bars show captions as text; the icon text is what a tool button
+// shows.
 void fillToolBar(QToolBar* toolBar, CommandBand* band)
 {
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -48,6 +48,22 @@ void fillToolBar(QToolBar* toolBar, CommandBand* band)
 }
 
 } // namespace
+
+QString withoutAccessKey(const QString& caption)
+{
+    QString plain;
+    plain.reserve(caption.size());
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            // "&&" stands for one "&"; a single one marks the access key.
+            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
+                plain += caption[++i];
+            continue;
+        }
+        plain += caption[i];
+    }
+    return plain;
+}
 
 // ---------------------------------------------------------------- CommandTool
 
@@ -69,9 +85,15 @@ QAction* CommandTool::action()
     if (isSeparator())
         return nullptr;
     if (!m_action) {
-        m_action = new QAction(m_caption, this);
+        // Tool bars carry no access keys of their own: their commands are in
+        // the menus, and an Alt+letter on a tool button would take the key
+        // from the menu bar (Alt+F for "Load from &file" against "&File").
+        const bool onToolBar = m_band->kind() == CommandBand::Kind::ToolBar ||
+                               m_band->kind() == CommandBand::Kind::ChildBand;
+        const QString shown = onToolBar ? withoutAccessKey(m_caption) : m_caption;
+        m_action = new QAction(shown, this);
         m_action->setObjectName(m_key);
-        m_action->setIconText(m_caption);
+        m_action->setIconText(shown);
         m_action->setEnabled(m_enabled);
         CommandBar* bar = m_band->m_bar;
         connect(m_action, &QAction::triggered, bar, [bar, this] { bar->toolTriggered(this); });

@@ -23,6 +23,10 @@ namespace tallowby {
 class CommandBand;
 class CommandBar;
 
+// A caption as shown where it has no access key: "Load from &file" gives
+// "Load from file", "&&" gives "&".
+QString withoutAccessKey(const QString& caption);
+
 class CommandTool : public QObject {
     Q_OBJECT
 public:

@@ -6,15 +6,23 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QAbstractButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QDir>
+#include <QDateTime>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "CommandBar.h"
 #include "QtServices.h"
+#include "ProjectFile.h"
 #include "RelaunchLine.h"
 #include "MainWindow.h"
 
@@ -24,23 +32,46 @@ namespace {
 
 struct FakePrompter : Prompter {
     QStringList texts;
-    Answer message(const QString& text, Buttons, Icon, const QString&) override {
+    QStringList titles;
+    QList<Icon> icons;
+    Answer message(const QString& text, Buttons, Icon icon, const QString& title) override {
         texts << text;
+        titles << title;
+        icons << icon;
         return Answer::Ok;
     }
 };
+// The file dialogs answer from a script: a path (the user chose it) or
+// nothing (the user cancelled); every request is kept.
 struct FakeDialogs : FileDialogs {
-    std::optional<FileChoice> open(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<FileChoice> save(const FileDialogRequest&) override { return std::nullopt; }
+    QList<std::optional<QString>> answers;
+    QList<FileDialogRequest> requests;
+    QStringList kinds; // "open" or "save"
+    std::optional<FileChoice> answer(const FileDialogRequest& r, const char* kind) {
+        requests << r;
+        kinds << kind;
+        if (answers.isEmpty() || !answers.first()) {
+            if (!answers.isEmpty()) answers.removeFirst();
+            return std::nullopt;
+        }
+        QString path = *answers.takeFirst();
+        return FileChoice{path, QFileInfo(path).fileName()};
+    }
+    std::optional<FileChoice> open(const FileDialogRequest& r) override { return answer(r, "open"); }
+    std::optional<FileChoice> save(const FileDialogRequest& r) override { return answer(r, "save"); }
 };
 struct FakeProcess : ProcessControl {
     QStringList started;
     int exits = 0;
+    std::function<void()> atExit; // what the test looks at as the process would end
     bool startSelf(const QString& t) override {
         started << t;
         return true;
     }
-    void exitNow(int) override { ++exits; }
+    void exitNow(int) override {
+        ++exits;
+        if (atExit) atExit();
+    }
 };
 struct FakeClock : Clock {
     double t = 0;
@@ -85,19 +116,25 @@ class MainWindowTest : public QObject {
     FakeProcess process;
     FakeClock clock;
     FakeLock lock;
-    QTemporaryDir programDir;
+    std::unique_ptr<QTemporaryDir> configDir; // where dir.dat is kept: fresh for every test
     std::unique_ptr<TestMain> w;
 
     CommandBar* commands() const { return w->findChild<CommandBar*>("commands"); }
     CommandTool* tool(const char* band, const char* key) { return commands()->band(band)->tool(key); }
     QWidget* jobPart(const char* name) const { return w->jobWindow()->findChild<QWidget*>(name); }
+    JobWindow* job() const { return w->jobWindow(); }
+    QString dirDat() const { return configDir->filePath("dir.dat"); }
+    void click(const char* band, const char* key) { commands()->click(tool(band, key)); }
+
 
 private slots:
     void init() {
         prompter = FakePrompter();
         process = FakeProcess();
         lock = FakeLock();
-        w = std::make_unique<TestMain>(prompter, dialogs, process, clock, lock, programDir.path());
+        dialogs = FakeDialogs();
+        configDir = std::make_unique<QTemporaryDir>();
+        w = std::make_unique<TestMain>(prompter, dialogs, process, clock, lock, configDir->path());
     }
     void cleanup() { w.reset(); }
 
@@ -196,6 +233,357 @@ private slots:
         QCOMPARE(w->view(), MainWindow::View::Job); // the Help band shows nothing by itself
         QVERIFY(!tool("mTask", "mNewPrj")->enabled());
         QVERIFY(!tool("mTask", "mLoadFromFile")->enabled());
+    }
+
+    // ---- the Task commands as views and bands change --------------------------------
+
+    void taskCommandStates_data() {
+        QTest::addColumn<QString>("how");         // what the user does last
+        QTest::addColumn<QList<bool>>("task");    // mNewPrj, mLoadPrj, mSavePrj, mLoadFromFile in mTask
+        const QList<bool> job{true, true, true, false}, viewer{false, false, false, true},
+            none{false, false, false, false};
+        QTest::newRow("Parse command") << "tool:mParse" << job;
+        QTest::newRow("View command") << "tool:mView" << viewer;
+        QTest::newRow("Introduction command") << "tool:mIntroduction" << none;
+        QTest::newRow("Parse band") << "band:mParse" << job;
+        QTest::newRow("View band") << "band:mView" << viewer;
+        QTest::newRow("Help band") << "band:mHelp" << none;
+    }
+    void taskCommandStates() {
+        QFETCH(QString, how);
+        QFETCH(QList<bool>, task);
+        QVERIFY(w->start(""));
+        // Start from a view other than the one the step enters.
+        click("toolbar", how.endsWith("mView") ? "mIntroduction" : "mView");
+        const QString key = how.section(':', 1);
+        if (how.startsWith("tool:")) {
+            click("toolbar", key.toLatin1().constData());
+        } else {
+            CommandBand* tbar = commands()->band("tbar");
+            tbar->setCurrentChildBand(tbar->childBand(key));
+        }
+        QList<bool> got;
+        for (const char* k : {"mNewPrj", "mLoadPrj", "mSavePrj", "mLoadFromFile"}) got << tool("mTask", k)->enabled();
+        QCOMPARE(got, task);
+        // The same commands elsewhere keep their state.
+        for (const char* k : {"mNewPrj", "mLoadPrj", "mSavePrj", "mLoadFromFile"}) {
+            QVERIFY(tool("toolbar", k)->enabled());
+        }
+    }
+
+    // ---- projects ------------------------------------------------------------------
+
+    void projectRoundTrip_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("dump");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("fields"); // name, value, name, value...
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("split");
+        QTest::newRow("constant fields in braces")
+            << 1 << "/d/content.rdf.u8" << "/o/links.txt"
+            << QStringList{"link_id", "", "{source}", "dmoz", "{licence}", "CC BY 3.0"} << " Top/Arts " << "5000";
+        QTest::newRow("empty grid") << 0 << "" << "" << QStringList{} << "" << "";
+        QTest::newRow("commas in paths and texts")
+            << 1 << "/d,1/content, old.u8" << "/o,2/links, new.txt" << QStringList{"title", "", "{a,b}", "c,d"}
+            << "Top/A,B" << "1,000";
+        QTest::newRow("no file type") << -1 << "/d/x.u8" << "/o/y.csv" << QStringList{"url", ""} << "" << "abc";
+    }
+    void projectRoundTrip() {
+        QFETCH(int, kind);
+        QFETCH(QString, dump);
+        QFETCH(QString, output);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, filter);
+        QFETCH(QString, split);
+        QVERIFY(w->start(""));
+        JobSettings saved;
+        saved.dumpKind = kind;
+        saved.dumpPath = dump.toStdString();
+        saved.outputPath = output.toStdString();
+        for (int i = 0; i + 1 < fields.size(); i += 2)
+            saved.fields.push_back({fields[i].toStdString(), fields[i + 1].toStdString()});
+        saved.filter = filter.toStdString();
+        saved.splitText = split.toStdString();
+        job()->applySettings(saved);
+
+        const QString path = configDir->filePath("jobs/p.mqp");
+        QDir().mkpath(configDir->filePath("jobs"));
+        dialogs.answers << path;
+        click("toolbar", "mSavePrj");
+        QCOMPARE(dialogs.kinds.last(), QString("save"));
+        QCOMPARE(dialogs.requests.last().title, QString("Save Project"));
+        QCOMPARE(dialogs.requests.last().filter, QString("Tallowby Project File (*.mqp)|*.mqp"));
+        QCOMPARE(dialogs.requests.last().flags, 2);
+        QVERIFY(QFileInfo::exists(path));
+
+        click("toolbar", "mNewPrj");
+        QVERIFY((job()->settings() == JobSettings{kContentDump, "", "", {}, "", ""}));
+        dialogs.answers << path;
+        click("toolbar", "mLoadPrj");
+        QCOMPARE(dialogs.kinds.last(), QString("open"));
+        QCOMPARE(dialogs.requests.last().title, QString("Load Project"));
+        QCOMPARE(dialogs.requests.last().filter,
+                 QString("Tallowby Project File (*.mqp)|*.mqp|All Files (*.*)|*.*"));
+        QCOMPARE(dialogs.requests.last().flags, 4096);
+        QVERIFY2(job()->settings() == saved, "the job comes back as it was saved");
+        QVERIFY(prompter.texts.isEmpty());
+        QCOMPARE(w->view(), MainWindow::View::Job);
+    }
+
+    // A file that is not a project changes nothing: everything is read and
+    // checked before the first value is applied.
+    void loadRefusesWhatIsNotAProject_data() {
+        QTest::addColumn<QByteArray>("content"); // empty: no such file
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("five lines") << QByteArray(" 1 \r\na\r\nb\r\nc\r\nd\r\n") << true;
+        QTest::newRow("file type 5") << QByteArray(" 5 \r\na\r\nb\r\nc\r\nd\r\ne\r\n") << true;
+        QTest::newRow("file type not a number") << QByteArray("x\r\na\r\nb\r\nc\r\nd\r\ne\r\n") << true;
+        QTest::newRow("missing file") << QByteArray() << false;
+    }
+    void loadRefusesWhatIsNotAProject() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        QVERIFY(w->start(""));
+        const JobSettings before{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
+        job()->applySettings(before);
+        const QString path = configDir->filePath("bad.mqp");
+        if (exists) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        dialogs.answers << path;
+        click("mTask", "mLoadPrj");
+        QCOMPARE(prompter.texts, QStringList{"unknown file format!"});
+        QCOMPARE(prompter.titles, QStringList{"Load Project"});
+        QCOMPARE(prompter.icons.first(), Prompter::Icon::None);
+        QVERIFY2(job()->settings() == before, "a refused file changes nothing");
+    }
+
+    void projectSavedWhereItCannotBeTellsTheUser() {
+        QVERIFY(w->start(""));
+        dialogs.answers << configDir->filePath("no/such/folder/p.mqp");
+        click("toolbar", "mSavePrj");
+        QCOMPARE(prompter.texts.size(), 1);
+        QVERIFY2(prompter.texts.first().contains("no/such/folder/p.mqp"), qPrintable(prompter.texts.first()));
+        QCOMPARE(prompter.titles.first(), QString("Save Project"));
+    }
+
+    // "tallowby JOB.mqp": the program starts with the job loaded.
+    void projectNamedOnTheCommandLine() {
+        const QString path = configDir->filePath("job.mqp");
+        const JobSettings saved{kStructureDump, "/d/s.u8", "/o/c.txt", {{"category_id", ""}, {"{x}", "1"}}, "", ""};
+        QVERIFY(writeProjectFile(path.toStdString(), saved));
+        QVERIFY(w->start(path));
+        QVERIFY(!w->relaunched());
+        w->finishStart();
+        QVERIFY(job()->settings() == saved);
+        QCOMPARE(w->view(), MainWindow::View::Job);
+    }
+
+    void newProjectKeepsTheViewerInFront() {
+        QVERIFY(w->start(""));
+        job()->applySettings({kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"});
+        click("toolbar", "mView");
+        click("toolbar", "mNewPrj");
+        QCOMPARE(w->view(), MainWindow::View::Viewer);
+        QVERIFY(job()->settings() == (JobSettings{kContentDump, "", "", {}, "", ""}));
+    }
+
+    // ---- remembered folders ----------------------------------------------------------
+
+    void foldersSurviveARestartAndCancelTouchesNothing() {
+        QVERIFY(w->start(""));
+        QVERIFY2(!QFileInfo::exists(dirDat()), "nothing is written before a folder is known");
+        dialogs.answers << std::optional<QString>(); // cancelled
+        click("toolbar", "mSavePrj");
+        QVERIFY2(!QFileInfo::exists(dirDat()), "a cancelled dialog writes nothing");
+
+        const QString jobs = configDir->filePath("jobs, old") + "/";
+        QDir().mkpath(jobs);
+        QVERIFY(writeProjectFile((jobs + "a.mqp").toStdString(), JobSettings{}));
+        dialogs.answers << jobs + "a.mqp";
+        click("toolbar", "mLoadPrj");
+        dialogs.answers << jobs + "b.mqp";
+        click("toolbar", "mSavePrj");
+        QFile f(dirDat());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray expected = (jobs + "\r\n" + jobs + "\r\n\r\n\r\n\r\n").toUtf8();
+        QCOMPARE(f.readAll(), expected);
+        f.close();
+
+        // Cancelling leaves the file as it is.
+        const QDateTime written = QFileInfo(dirDat()).lastModified();
+        dialogs.answers << std::optional<QString>();
+        click("toolbar", "mLoadPrj");
+        QCOMPARE(QFileInfo(dirDat()).lastModified(), written);
+        QCOMPARE(dialogs.requests.last().initialFolder, jobs);
+
+        // A new start reads them back: the dialogs open where the user was.
+        w.reset();
+        w = std::make_unique<TestMain>(prompter, dialogs, process, clock, lock, configDir->path());
+        QVERIFY(w->start(""));
+        dialogs.answers << std::optional<QString>();
+        click("toolbar", "mSavePrj");
+        QCOMPARE(dialogs.requests.last().initialFolder, jobs);
+        f.setFileName(dirDat());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), expected);
+    }
+
+    void foldersThatCannotBeKeptLastForTheSession() {
+        // The configuration folder is a file: dir.dat cannot be written there.
+        QTemporaryDir other;
+        const QString blocked = other.filePath("blocked");
+        QFile(blocked).open(QIODevice::WriteOnly);
+        w.reset();
+        w = std::make_unique<TestMain>(prompter, dialogs, process, clock, lock, blocked);
+        QVERIFY(w->start(""));
+        const QString jobs = other.path() + "/";
+        dialogs.answers << jobs + "p.mqp";
+        click("toolbar", "mSavePrj");
+        QVERIFY(QFileInfo::exists(jobs + "p.mqp"));
+        dialogs.answers << std::optional<QString>();
+        click("toolbar", "mSavePrj");
+        QCOMPARE(dialogs.requests.last().initialFolder, jobs);
+        QVERIFY(prompter.texts.isEmpty());
+    }
+
+    // ---- closing during a run --------------------------------------------------------
+
+    // The window closed while a run writes: the process ends as it must, but
+    // only after every row the run counted is in the file, the last one whole.
+    void closingDuringARunKeepsEveryCountedRow() {
+        QTemporaryDir dir;
+        std::string body;
+        for (int i = 1; i <= 20000; ++i)
+            body += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\"><d:Title>t" +
+                    std::to_string(i) + "</d:Title></ExternalPage>\n";
+        const QString dump = dir.filePath("big.rdf.u8");
+        {
+            std::ofstream out(dump.toStdString(), std::ios::binary);
+            out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n" << body << "</RDF>\n";
+        }
+        QVERIFY(w->start(""));
+        w->show();
+        job()->applySettings({kContentDump, dump.toStdString(), dir.filePath("o.txt").toStdString(),
+                              {{"link_id", ""}, {"url", ""}, {"title", ""}}, "", ""});
+        std::uint64_t counted = 0;
+        int onDisk = -1;
+        std::string tail;
+        process.atExit = [&] {
+            counted = job()->currentCounts().recordsFound;
+            std::ifstream in(dir.filePath("o.txt").toStdString(), std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            const std::string data = ss.str();
+            onDisk = static_cast<int>(std::count(data.begin(), data.end(), '\n'));
+            tail = data.size() >= 2 ? data.substr(data.size() - 2) : data;
+        };
+        QTimer::singleShot(0, w.get(), [this] { w->close(); });
+        job()->runExtraction();
+        QCOMPARE(process.exits, 1);
+        QVERIFY2(counted > 0 && counted < 20000, "the window closed part-way through the run");
+        QCOMPARE(onDisk, static_cast<int>(counted));
+        QCOMPARE(tail, std::string("\r\n"));
+        QVERIFY2(dialogs.requests.isEmpty() && w->dialogs.isEmpty(), "no summary");
+    }
+
+    // ---- the keyboard -------------------------------------------------------------------
+
+    // Every Alt+letter of the main window leads to one place; the menus open
+    // with Alt+F, Alt+T and Alt+H, and PARSE keeps Alt+P.
+    void accessKeysLeadToOnePlace() {
+        QVERIFY(w->start(""));
+        w->show();
+        QMap<QString, QStringList> places; // key -> what carries it
+        auto note = [&](const QString& text, const QString& what) {
+            QKeySequence key = QKeySequence::mnemonic(text);
+            if (!key.isEmpty()) places[key.toString()] << what + " \"" + text + "\"";
+        };
+        for (QWidget* widget : w->findChildren<QWidget*>()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) note(button->text(), "button");
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy()) note(label->text(), "label");
+            if (auto* tabs = qobject_cast<QTabBar*>(widget))
+                for (int i = 0; i < tabs->count(); ++i) note(tabs->tabText(i), "tab");
+            if (auto* bar = qobject_cast<QMenuBar*>(widget))
+                for (QAction* a : bar->actions()) note(a->text(), "menu");
+        }
+        QStringList clashes;
+        for (auto it = places.begin(); it != places.end(); ++it)
+            if (it.value().size() > 1) clashes << it.key() + ": " + it.value().join(", ");
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("; ")));
+        QVERIFY(places.value("Alt+F").join("").startsWith("menu"));
+        QVERIFY(places.value("Alt+T").join("").startsWith("menu"));
+        QVERIFY(places.value("Alt+H").join("").startsWith("menu"));
+        QCOMPARE(places.value("Alt+P"), QStringList{"button \"&PARSE\""});
+        QCOMPARE(places.value("Alt+S"), QStringList{"button \"&STOP\""});
+
+        // Inside the Task menu N, L, S and F run its four commands.
+        auto* taskMenu = w->findChild<QMenu*>("mTask");
+        QVERIFY(taskMenu);
+        QStringList keys;
+        for (QAction* a : taskMenu->actions())
+            if (!a->isSeparator()) keys << QKeySequence::mnemonic(a->text()).toString();
+        QCOMPARE(keys, (QStringList{"Alt+N", "Alt+L", "Alt+S", "Alt+F"}));
+    }
+
+    void altTOpensTheTaskMenu() {
+        QVERIFY(w->start(""));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto* taskMenu = w->findChild<QMenu*>("mTask");
+        QTest::keyClick(w.get(), Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY(taskMenu->isVisible());
+        QTest::keyClick(taskMenu, Qt::Key_Escape);
+        QTRY_VERIFY(!taskMenu->isVisible());
+    }
+
+    // A project saved by the desktop program runs unchanged with tallowby-cli
+    // and gives the same files; a project as the command line's samples
+    // write it comes back from Load and Save byte for byte.
+    void projectsRunTheSameInBothFrontEnds() {
+        QTemporaryDir dir;
+        const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
+        QVERIFY(QFile::copy(samples + "content.rdf.u8", dir.filePath("content.rdf.u8")));
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path()); // the jobs name their files relative to where they run
+        auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        QVERIFY(w->start(""));
+
+        dialogs.answers << samples + "content-job.mqp" << dir.filePath("again.mqp");
+        click("toolbar", "mLoadPrj");
+        click("toolbar", "mSavePrj");
+        QFile original(samples + "content-job.mqp"), again(dir.filePath("again.mqp"));
+        QVERIFY(original.open(QIODevice::ReadOnly) && again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), original.readAll());
+
+        JobSettings edited = job()->settings();
+        edited.outputPath = "both.txt";
+        edited.filter = " arts ";
+        edited.fields.push_back({"{note}", "a; b, c"});
+        job()->applySettings(edited);
+        dialogs.answers << dir.filePath("edited.mqp");
+        click("toolbar", "mSavePrj");
+
+        QProcess cli;
+        cli.setWorkingDirectory(dir.path());
+        cli.start(QString(qgetenv("TALLOWBY_BINARY_DIR")) + "/tallowby-cli", {"edited.mqp", "--quiet"});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY(QFile::rename(dir.filePath("both.txt"), dir.filePath("cli.txt")));
+        QVERIFY(QFile::rename(dir.filePath("both.dat"), dir.filePath("cli.dat")));
+
+        job()->runExtraction();
+        QCOMPARE(w->dialogs, QStringList{"Summary"});
+        for (const char* ext : {".txt", ".dat"}) {
+            QFile a(dir.filePath(QString("cli") + ext)), b(dir.filePath(QString("both") + ext));
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            const QByteArray cliBytes = a.readAll();
+            QVERIFY(!cliBytes.isEmpty());
+            QCOMPARE(b.readAll(), cliBytes);
+        }
     }
 
     void exitShutsDown() {

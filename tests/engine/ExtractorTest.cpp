@@ -280,6 +280,81 @@ INSTANTIATE_TEST_SUITE_P(
                       // a fractional size still splits (after 1001 rows)
                       SplitCase{2100, "1000.5", {{"a.b.csv", 1001}, {"a.b00002.csv", 1001}, {"a.b00003.csv", 98}}}));
 
+// A run that makes fewer parts than an earlier run to the same output takes
+// the earlier run's later parts away: nobody can load rows of two runs.
+struct EarlierPartsCase {
+    const char* name;
+    int firstRecords, secondRecords;
+    const char* secondSplit; // "" for no splitting
+    std::set<std::string> after;
+    friend void PrintTo(const EarlierPartsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EarlierParts : public ::testing::TestWithParam<EarlierPartsCase> {};
+
+TEST_P(EarlierParts, GoWhenARunMakesFewer) {
+    const EarlierPartsCase& c = GetParam();
+    TempDir dir;
+    auto runOnce = [&](int records, const char* split) {
+        std::string body;
+        for (int i = 1; i <= records; ++i) body += "<ExternalPage about=\"u" + std::to_string(i) + "\"/>\n";
+        test::writeFile(dir.file("d.xml"), kHead + body + kTail);
+        ExtractorSettings s;
+        s.fields = {{"link_id", ""}};
+        s.outputPath = dir.file("o.txt");
+        if (*split) s.splitRows = std::stod(split);
+        ContentExtractor h(s);
+        SaxReader reader;
+        reader.setContentHandler(&h);
+        reader.setErrorHandler(&h);
+        reader.parseFile(dir.file("d.xml"));
+    };
+    runOnce(c.firstRecords, "1000");
+    // A part beyond a gap belongs to no sequence of this output: it stays.
+    test::writeFile(dir.file("o00009.txt"), "kept\r\n");
+    runOnce(c.secondRecords, c.secondSplit);
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, c.after);
+    EXPECT_EQ(test::readFile(dir.file("o00009.txt")), "kept\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlierParts,
+    ::testing::Values(
+        EarlierPartsCase{"fewer_parts", 3500, 1500, "1000",
+                         {"d.xml", "o.dat", "o.txt", "o00002.txt", "o00009.txt"}},
+        EarlierPartsCase{"unsplit_after_split", 2500, 10, "", {"d.xml", "o.dat", "o.txt", "o00009.txt"}},
+        EarlierPartsCase{"more_parts", 1500, 3500, "1000",
+                         {"d.xml", "o.dat", "o.txt", "o00002.txt", "o00003.txt", "o00004.txt", "o00009.txt"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EarlierPartsRefused, RunStopsNamingThePart) {
+    TempDir dir;
+    test::writeFile(dir.file("o00002.txt"), "old\r\n");
+    struct NoUnlink : FileOps {
+        int unlink(const char*) override {
+            errno = EACCES;
+            return -1;
+        }
+    } ops;
+    test::writeFile(dir.file("d.xml"), kHead + "<ExternalPage about=\"u\"/>" + kTail);
+    ExtractorSettings s;
+    s.fields = {{"link_id", ""}};
+    s.outputPath = dir.file("o.txt");
+    ContentExtractor h(s, ops);
+    SaxReader reader;
+    reader.setContentHandler(&h);
+    reader.setErrorHandler(&h);
+    try {
+        reader.parseFile(dir.file("d.xml"));
+        FAIL() << "the run must not go on beside an earlier run's part";
+    } catch (const SaxError& e) {
+        EXPECT_NE(e.description().find("o00002.txt"), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("Permission denied"), std::string::npos) << e.description();
+    }
+}
+
 TEST(OutputNames, FiveDigitNumbering) {
     EXPECT_EQ(headerFileName("/d/links.txt"), "/d/links.dat");
     EXPECT_EQ(dataFileName("/d/links.txt", 1), "/d/links.txt");

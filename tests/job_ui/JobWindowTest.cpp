@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "CommandBar.h"
+#include "ProjectFile.h"
 #include "RelaunchLine.h"
 #include "JobWindow.h"
 
@@ -248,6 +249,45 @@ private slots:
         QCOMPARE(fieldGrid()->rowCount(), 6);
     }
 
+    // After Default, a restored job or a loaded project the first field is
+    // the current one: Delete, Up, Down and Edit work without a click first.
+    void fieldGridHasACurrentRow_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("editable"); // the first row is a constant field
+        QTest::newRow("Default") << "default" << false;
+        QTest::newRow("restored job") << "restored" << true;
+        QTest::newRow("loaded project") << "project" << true;
+    }
+    void fieldGridHasACurrentRow() {
+        QFETCH(QString, how);
+        QFETCH(bool, editable);
+        const FieldList fields{{"{source}", "dmoz"}, {"title", ""}, {"url", ""}};
+        if (how == "default") {
+            fieldCommands()->click(fieldCommands()->band("fxField")->tool("Default"));
+        } else if (how == "restored") {
+            RelaunchData d;
+            d.fields = fields;
+            d.reason = "nothing to do";
+            w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+        } else {
+            JobSettings job;
+            job.fields = fields;
+            QVERIFY(writeProjectFile(out("p.mqp").toStdString(), job));
+            QVERIFY(w->loadProject(out("p.mqp")));
+        }
+        CommandBand* band = fieldCommands()->band("fxField");
+        QCOMPARE(fieldGrid()->currentRow(), 0);
+        QVERIFY(band->tool("Add")->enabled());
+        QCOMPARE(band->tool("Edit")->enabled(), editable);
+        const int rows = fieldGrid()->rowCount();
+        const QString second = fieldGrid()->item(1, 0)->text();
+        fieldCommands()->click(band->tool("Down"));
+        QCOMPARE(fieldGrid()->item(0, 0)->text(), second);
+        QCOMPARE(fieldGrid()->currentRow(), 1);
+        fieldCommands()->click(band->tool("Delete"));
+        QCOMPARE(fieldGrid()->rowCount(), rows - 1);
+    }
+
     void kindCheckHandsTheJobOver() {
         fillValidJob(1, kSamples + "content.rdf.u8");
         filterEdit()->setText(" Top/Arts ");
@@ -268,7 +308,9 @@ private slots:
         QVERIFY2(d.counts.recordsFound > 0 && d.counts.recordsFound < 100, "the probe's count of start tags");
     }
 
-    void kindCheckWithoutVerdictEndsQuietly() {
+    // An XML file that is not a dump: the check ends without a verdict and
+    // says so (the status line must not stay on "Cheking File Type...").
+    void kindCheckWithoutVerdictExplainsAndReturnsToReady() {
         QString small = out("small.xml");
         QFile f(small);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -277,7 +319,9 @@ private slots:
         fillValidJob(1, small);
         w->parse();
         QVERIFY(process.started.isEmpty());
-        QVERIFY(prompter.texts.isEmpty());
+        QCOMPARE(prompter.texts, QStringList{QString::fromStdString(noVerdictMessage(small.toStdString()))});
+        QVERIFY(prompter.texts.first().startsWith("No verdict: " + small + " ended within its first 1000 start tags"));
+        QCOMPARE(main.status.last(), QString(""));
         QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
         QVERIFY(inputsFrame()->isEnabled());
         QVERIFY(!w->isRunning());

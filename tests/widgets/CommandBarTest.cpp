@@ -158,6 +158,8 @@ private slots:
     void toolsByKeyAndPosition_data();
     void toolsByKeyAndPosition();
     void lookupMisses();
+    void captionWithoutAccessKey_data();
+    void captionWithoutAccessKey();
     void sameKeyInSeveralBandsIsSeparateTools_data();
     void sameKeyInSeveralBandsIsSeparateTools();
 
@@ -300,8 +302,29 @@ void CommandBarTest::toolsByKeyAndPosition()
         QCOMPARE(tool->action(), nullptr);
     } else {
         QVERIFY(tool->action());
-        QCOMPARE(tool->action()->text(), caption);
+        // Tool bars show the caption without its access key; menus keep it.
+        const bool onToolBar =
+            b->kind() == CommandBand::Kind::ToolBar || b->kind() == CommandBand::Kind::ChildBand;
+        QCOMPARE(tool->action()->text(), onToolBar ? withoutAccessKey(caption) : caption);
     }
+}
+
+void CommandBarTest::captionWithoutAccessKey_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("marked letter") << "Load from &file" << "Load from file";
+    QTest::newRow("first letter") << "&About" << "About";
+    QTest::newRow("escaped ampersand") << "Tom && &Jerry" << "Tom & Jerry";
+    QTest::newRow("none") << "Default" << "Default";
+    QTest::newRow("trailing") << "odd&" << "odd";
+}
+
+void CommandBarTest::captionWithoutAccessKey()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    QCOMPARE(withoutAccessKey(caption), shown);
 }
 
 void CommandBarTest::lookupMisses()
@@ -375,12 +398,13 @@ void CommandBarTest::widgetsShowTheBands_data()
     QTest::newRow("file menu") << "menu:&File" << "&Parse|&View|-|E&xit";
     QTest::newRow("task menu") << "menu:&Task" << "&New Project|&Load Project|&Save Project|-|Load from &file";
     QTest::newRow("help menu") << "menu:&Help" << "&Introduction|-|&About";
+    // Tool bars carry no access keys of their own: their commands are in the menus.
     QTest::newRow("tool bar") << "toolbar"
-                              << "&Parse|&View|-|&New Project|&Load Project|&Save Project|-|Load from &file|-|"
-                                 "&Introduction|&About";
-    QTest::newRow("strip page 0") << "page:0" << "&New Project|&Load Project|&Save Project";
-    QTest::newRow("strip page 1") << "page:1" << "Load from &file";
-    QTest::newRow("strip page 2") << "page:2" << "&Introduction|&About";
+                              << "Parse|View|-|New Project|Load Project|Save Project|-|Load from file|-|"
+                                 "Introduction|About";
+    QTest::newRow("strip page 0") << "page:0" << "New Project|Load Project|Save Project";
+    QTest::newRow("strip page 1") << "page:1" << "Load from file";
+    QTest::newRow("strip page 2") << "page:2" << "Introduction|About";
 }
 
 void CommandBarTest::widgetsShowTheBands()
@@ -447,8 +471,9 @@ void CommandBarTest::widgetActionsReportTheirTool()
             toolBar = f.toolBar;
         auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action));
         QVERIFY(button && button->isVisible());
-        // The caption with its access key, not Qt's stripped icon text.
-        QCOMPARE(button->text(), expected->caption());
+        // The caption without an access key of its own: the menus have it.
+        QCOMPARE(button->text(), withoutAccessKey(expected->caption()));
+        QVERIFY2(button->shortcut().isEmpty(), "a tool button must not take an Alt key from the menu bar");
         QTest::mouseClick(button, Qt::LeftButton);
     }
     QCOMPARE(f.clicks.size(), std::size_t(1));

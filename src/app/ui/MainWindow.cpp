@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
@@ -46,9 +47,9 @@ QPixmap lamp(const QColor& color) {
 } // namespace
 
 MainWindow::MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock,
-                 InstanceLock& lock, const QString& programFolder, QWidget* parent)
+                       InstanceLock& lock, const QString& configFolder, QWidget* parent)
     : QMainWindow(parent), m_prompter(prompter), m_dialogs(dialogs), m_process(process), m_clock(clock),
-      m_lock(lock), m_programFolder(programFolder) {
+      m_lock(lock), m_configFolder(configFolder) {
     setWindowTitle("Morrowgate - Tallowby");
     m_lampPictures[0] = lamp(QColor(220, 30, 30));
     m_lampPictures[1] = lamp(QColor(30, 190, 60));
@@ -187,24 +188,50 @@ bool MainWindow::start(const QString& argumentText) {
     }
     if (m_relaunched) m_lock.acquire(true);
 
-    // 9600 x 7200 twips, no larger than the work area, centred in it.
-    QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    double tpp = twipsPerPixel();
-    int w = static_cast<int>(9600 / tpp), h = static_cast<int>(7200 / tpp);
-    w = std::min(w, area.width());
-    h = std::min(h, area.height());
-    resize(w, h);
-    move(area.left() + area.width() / 2 - w / 2, area.top() + area.height() / 2 - h / 2);
+    placeFrame();
 
     if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mParse"));
     setStatusText("");
-    loadFolders(rememberedFoldersPath(m_programFolder.toStdString()), m_folders);
+    loadFolders(foldersFile(), m_folders);
     setWindowTitle("Tallowby");
     return true;
 }
 
-void MainWindow::resumeRelaunchedJob() {
-    if (m_relaunched) m_jobWindow->resumeJob(m_argumentText.trimmed());
+void MainWindow::placeFrame() {
+    // The designed size is the whole window's, frame included. Before the
+    // window manager has framed the window the frame is not known yet, so
+    // this runs again once the window shows.
+    QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    double tpp = twipsPerPixel();
+    int w = std::min(static_cast<int>(9600 / tpp), area.width());
+    int h = std::min(static_cast<int>(7200 / tpp), area.height());
+    QSize frameExtra = frameGeometry().size() - geometry().size();
+    resize(w - frameExtra.width(), h - frameExtra.height());
+    // For a top-level window move() places the frame's corner.
+    move(area.left() + area.width() / 2 - w / 2, area.top() + area.height() / 2 - h / 2);
+}
+
+void MainWindow::finishStart() {
+    if (m_relaunched) {
+        m_jobWindow->resumeJob(m_argumentText.trimmed());
+        return;
+    }
+    // "tallowby FILE", as a file manager's "Open with" starts it.
+    QString path = m_argumentText.trimmed();
+    if (!path.isEmpty() && QFileInfo(path).isFile()) openFile(path);
+}
+
+void MainWindow::openFile(const QString& path) {
+    if (path.endsWith(".mqp", Qt::CaseInsensitive)) {
+        m_jobWindow->loadProject(path);
+        return;
+    }
+    // Any other file belongs to the viewer, which is still to come.
+    m_prompter.message("The viewer is not yet available: " + path);
+}
+
+std::string MainWindow::foldersFile() const {
+    return rememberedFoldersPath(m_configFolder.toStdString());
 }
 
 void MainWindow::quit() {
@@ -215,11 +242,21 @@ void MainWindow::quit() {
     m_intro->close();
     m_jobWindow->close();
     m_viewer->close();
+    // A run may be on the stack below this call (the window was closed while
+    // it ran): its rows still in memory reach the file before the process goes.
+    m_jobWindow->finishOutput();
     m_process.exitNow(0);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!m_framePlaced && !m_relaunched) {
+        m_framePlaced = true;
+        // The frame is known once the window manager has put it round the window.
+        QTimer::singleShot(100, this, [this] {
+            if (frameGeometry().size() != geometry().size() && windowState() == Qt::WindowNoState) placeFrame();
+        });
+    }
     if (m_fitted) return;
     m_fitted = true;
     // The job window's designed size, as far as the window's first size
@@ -257,7 +294,10 @@ void MainWindow::setCommandState(bool ready, bool lampOnly, bool viewerCall) {
 }
 
 void MainWindow::saveFolders() {
-    tallowby::saveFolders(rememberedFoldersPath(m_programFolder.toStdString()), m_folders);
+    // The folders are a convenience: when they cannot be kept on disk they
+    // last for this session, and nothing else is held up.
+    QDir().mkpath(m_configFolder);
+    tallowby::saveFolders(foldersFile(), m_folders);
 }
 
 double MainWindow::twipsPerPixel() const {
@@ -388,12 +428,47 @@ void MainWindow::onCommand(CommandTool* tool) {
         enterView(View::Introduction);
         makeCurrent("mHelp");
     } else if (key == "mNewPrj") {
-        // Resets the job window without showing it.
-        m_jobWindow->clearJob();
+        newProject();
+    } else if (key == "mLoadPrj") {
+        loadProject();
+    } else if (key == "mSavePrj") {
+        saveProject();
+    } else if (key == "mLoadFromFile") {
+        loadFromFile();
+    } else if (key == "mAbout") {
+        showAbout();
     } else if (key == "mExit") {
         quit();
     }
 }
+
+void MainWindow::newProject() {
+    // Resets the job window without showing it: the view stays as it is.
+    m_jobWindow->clearJob();
+}
+
+void MainWindow::saveProject() {
+    std::optional<FileChoice> choice = m_dialogs.save(
+        {"Save Project", "", QString::fromStdString(m_folders.projectSaveFolder), "Tallowby Project File (*.mqp)|*.mqp", 2});
+    if (!choice || choice->path.isEmpty()) return;
+    m_folders.projectSaveFolder = folderOfChoice(choice->path.toStdString(), choice->fileTitle.toStdString());
+    saveFolders();
+    m_jobWindow->saveProject(choice->path);
+}
+
+void MainWindow::loadProject() {
+    std::optional<FileChoice> choice =
+        m_dialogs.open({"Load Project", "", QString::fromStdString(m_folders.projectLoadFolder),
+                        "Tallowby Project File (*.mqp)|*.mqp|All Files (*.*)|*.*", 4096});
+    if (!choice || choice->path.isEmpty()) return;
+    m_folders.projectLoadFolder = folderOfChoice(choice->path.toStdString(), choice->fileTitle.toStdString());
+    saveFolders();
+    m_jobWindow->loadProject(choice->path);
+}
+
+void MainWindow::loadFromFile() { m_prompter.message("The viewer is not yet available."); }
+
+void MainWindow::showAbout() { m_prompter.message("The about box is not yet available."); }
 
 void MainWindow::onBandChanged(CommandBand* band) {
     if (!band) return;

@@ -29,16 +29,22 @@ class ViewerWindow;
 class MainWindow : public QMainWindow, public JobWindowHost {
     Q_OBJECT
 public:
+    // configFolder: where the remembered folders (dir.dat) are kept.
     MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock, InstanceLock& lock,
-               const QString& programFolder, QWidget* parent = nullptr);
+               const QString& configFolder, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Start-up with the program's argument text; false when this process
     // must end because another copy runs.
     bool start(const QString& argumentText);
-    // For a relaunched process: hands the argument text to the job window.
-    void resumeRelaunchedJob();
+    // Once the window shows: a relaunched process hands its argument text to
+    // the job window; an argument naming a file opens it.
+    void finishStart();
     bool relaunched() const { return m_relaunched; }
+
+    // Opens a file as the user would: a project (.mqp) into the job window,
+    // any other file into the viewer. For the command line and drops.
+    void openFile(const QString& path);
 
     // Services of the other windows.
     void setStatusText(const QString& text) override;
@@ -58,6 +64,13 @@ public:
     bool lampIsGreen() const { return m_lampGreen; }
     JobWindow* jobWindow() const { return m_jobWindow; }
 
+public slots:
+    void newProject();
+    void loadProject();
+    void saveProject();
+    void loadFromFile();
+    void showAbout();
+
 private slots:
     void onCommand(tallowby::CommandTool* tool);
     void onBandChanged(tallowby::CommandBand* band);
@@ -70,8 +83,12 @@ protected:
 
 private:
     void buildCommandBar();
+    // The frame at its designed size, no larger than the work area, centred in it.
+    void placeFrame();
     void enterView(View v);
+    // The Task menu's commands as a view leaves them (other bands keep theirs).
     void setTaskStates(bool project, bool loadFromFile);
+    std::string foldersFile() const;
     void showChild(QMdiSubWindow* sub, bool shown);
     double twipsPerPixel() const;
 
@@ -80,7 +97,7 @@ private:
     ProcessControl& m_process;
     Clock& m_clock;
     InstanceLock& m_lock;
-    QString m_programFolder;
+    QString m_configFolder;
     QString m_argumentText;
     bool m_relaunched = false;
     RememberedFolders m_folders;
@@ -101,6 +118,7 @@ private:
     QMdiSubWindow* m_viewerSub = nullptr;
     QMdiSubWindow* m_introSub = nullptr;
     bool m_fitted = false;
+    bool m_framePlaced = false;
 };
 
 } // namespace tallowby

@@ -126,6 +126,7 @@ void FieldDialog::confirm() {
         m_fieldGrid->insertRow(row);
         setCell(m_fieldGrid, row, 0, braced);
         setCell(m_fieldGrid, row, 1, m_valueEdit->text());
+        m_fieldGrid->scrollToItem(m_fieldGrid->item(row, 0));
     }
     accept();
 }

@@ -49,12 +49,15 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     m_inputsFrame->setObjectName("inputsFrame");
     auto* grid = new QGridLayout(m_inputsFrame);
 
-    auto* kindLabel = new QLabel("File &type", m_inputsFrame);
+    auto* kindLabel = new QLabel("File t&ype", m_inputsFrame);
     m_kindList = new QListWidget(m_inputsFrame);
     m_kindList->setObjectName("kindList");
     m_kindList->addItem(q(fileTypeText(kStructureDump)));
     m_kindList->addItem(q(fileTypeText(kContentDump)));
     m_kindList->setMaximumHeight(m_kindList->sizeHintForRow(0) * 2 + 2 * m_kindList->frameWidth() + 4);
+    // The list is a single stop on the way through the window; with the
+    // selection already on one item, only a frame tells that it has the focus.
+    m_kindList->setStyleSheet("QListWidget:focus { border: 2px solid palette(highlight); }");
     kindLabel->setBuddy(m_kindList);
 
     auto* dumpLabel = new QLabel("&RDF file", m_inputsFrame);
@@ -81,7 +84,7 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     m_filterEdit->setObjectName("filterEdit");
     m_filterLabel->setBuddy(m_filterEdit);
 
-    auto* splitLabel = new QLabel("S&plit every (rows)", m_inputsFrame);
+    auto* splitLabel = new QLabel("Sp&lit every (rows)", m_inputsFrame);
     m_splitEdit = new QLineEdit(m_inputsFrame);
     m_splitEdit->setObjectName("splitEdit");
     m_splitEdit->setPlaceholderText("one file");
@@ -103,6 +106,8 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     m_fieldGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_fieldGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_fieldGrid->setMinimumHeight(90);
+    // Tab passes the grid as one stop; the arrow keys move within it.
+    m_fieldGrid->setTabKeyNavigation(false);
 
     m_parseButton = new QPushButton("&PARSE", m_inputsFrame);
     m_parseButton->setObjectName("parseButton");
@@ -192,6 +197,9 @@ void JobWindow::setFieldRows(const FieldList& fields) {
     int first = static_cast<int>(width * 2.0 / 3.0 + 0.5);
     m_fieldGrid->setColumnWidth(0, first);
     m_fieldGrid->setColumnWidth(1, std::max(40, width - first - kGridMarginPx));
+    // The first field is the one Edit, Delete, Up and Down act on until the
+    // user picks another.
+    if (!fields.empty()) m_fieldGrid->setCurrentCell(0, 0);
 }
 
 JobSettings JobWindow::settings() const {
@@ -223,6 +231,27 @@ void JobWindow::clearJob() {
     m_filterEdit->setText("");
     m_fieldGrid->clearContents();
     m_fieldGrid->setRowCount(0);
+}
+
+bool JobWindow::saveProject(const QString& path) {
+    std::string error;
+    if (writeProjectFile(s(path), settings(), &error)) return true;
+    // Saving that fails silently would leave the user believing the job kept.
+    m_prompter.message(q("The project was not saved.\r\n" + error), Prompter::Buttons::Ok, Prompter::Icon::Warning,
+                       "Save Project");
+    return false;
+}
+
+bool JobWindow::loadProject(const QString& path) {
+    // Everything is read and checked before anything is applied, so a file
+    // that is not a project leaves the window as it was.
+    std::optional<JobSettings> job = readProjectFile(s(path));
+    if (!job) {
+        m_prompter.message(kUnknownFormat, Prompter::Buttons::Ok, Prompter::Icon::None, kLoadProjectTitle);
+        return false;
+    }
+    applySettings(*job);
+    return true;
 }
 
 void JobWindow::onKindChanged() {
@@ -266,9 +295,11 @@ void JobWindow::parse() {
         showRunError(0, e.what(), false);
         return;
     }
-    // The document ended before any verdict: nothing to run, nothing to say.
+    // The document ended before any verdict: an XML file, but not a dump.
     m_host.setCommandState(true, false, false);
     release();
+    m_host.setStatusText("");
+    m_prompter.message(q(noVerdictMessage(job.dumpPath)));
 }
 
 // ---- the hand-over --------------------------------------------------------------
@@ -430,6 +461,10 @@ void JobWindow::showRunError(std::int32_t number, const std::string& description
     release();
     m_host.setStatusText("");
     m_host.showProgress(-1, -1);
+}
+
+void JobWindow::finishOutput() {
+    if (m_handler) m_handler->finish();
 }
 
 void JobWindow::release() {

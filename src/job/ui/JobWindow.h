@@ -67,6 +67,12 @@ public:
     // fields. The field tools are left as they were.
     void clearJob();
 
+    // Writes the job to a project file; false after telling the user why not.
+    bool saveProject(const QString& path);
+    // Reads a project file into the window. A file that is not a project
+    // ("unknown file format!") changes nothing.
+    bool loadProject(const QString& path);
+
     // Restores a job handed over by another process and acts on its reason.
     void resumeJob(const QString& line);
     // The extraction run of the job as it stands.
@@ -74,6 +80,11 @@ public:
 
     // The run result values of the most recent check or run.
     const RunSummary& summary() const { return m_summary; }
+    // The running handler's counts (zero outside a check or run).
+    RunCounts currentCounts() const { return m_handler ? m_handler->counts() : RunCounts{}; }
+    // Closes the running extractor's output as STOP does: every row counted
+    // is on disk and the last line is whole. For a process about to end.
+    void finishOutput();
     // A kind check or run holds its reader and handler.
     bool isRunning() const { return m_handler != nullptr; }
     // Busy or ready look: the inputs frame and the STOP frame.
