@@ -26,6 +26,7 @@ struct JobSettings {
     FieldList fields;
     std::string filter;    // as typed; trimmed only when a run uses it
     std::string splitText; // as typed; read by its leading number
+    bool repair = false;   // mend invalid characters before parsing
     bool operator==(const JobSettings&) const = default;
 };
 

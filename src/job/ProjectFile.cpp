@@ -12,6 +12,7 @@ namespace tallowby {
 
 namespace {
 constexpr char kEscapedSemicolon = '\x1F';
+constexpr const char* kRepairLine = "repair";
 
 std::string escapeCell(const std::string& cell) {
     std::string s = cell;
@@ -64,6 +65,7 @@ bool writeProjectFile(const std::string& path, const JobSettings& job, std::stri
         content += line;
         content += "\r\n";
     }
+    if (job.repair) content += std::string(kRepairLine) + "\r\n";
     try {
         writeWholeFile(path, content);
         return true;
@@ -79,7 +81,7 @@ std::optional<JobSettings> readProjectFile(const std::string& path) {
     std::vector<std::string> lines;
     std::string line;
     // A line ends at CR LF, or at a lone LF for files edited elsewhere.
-    while (lines.size() < 6 && std::getline(in, line)) {
+    while (lines.size() < 7 && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
@@ -103,6 +105,7 @@ std::optional<JobSettings> readProjectFile(const std::string& path) {
     job.fields = parseFieldListText(lines[3]);
     job.filter = lines[4];
     job.splitText = lines[5];
+    job.repair = lines.size() > 6 && lines[6] == kRepairLine;
     return job;
 }
 

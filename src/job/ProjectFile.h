@@ -1,10 +1,14 @@
 #pragma once
-// Project files: one job's six settings as six CR LF lines.
+// Project files: one job's settings as CR LF lines.
 //   1  the file type index: " 1 " (blank for the sign, digits, blank), "-1 "
 //   2  input file   3  output file
 //   4  field list text: name;value;name;value... (row by row)
 //   5  filter       6  split size
-// The format has no header; a file is recognised by being readable so.
+//   7  "repair" when invalid characters are mended; the line is left out
+//      otherwise, so such a job's file is the six lines it always was.
+// Lines after the sixth were always ignored by readers, so a seventh line
+// does not keep an older reader from running the job. The format has no
+// header; a file is recognised by being readable so.
 
 #include <optional>
 #include <string>

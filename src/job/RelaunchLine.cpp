@@ -13,7 +13,8 @@ namespace tallowby {
 namespace {
 
 constexpr char kUnitSeparator = '\x1F';
-constexpr std::size_t kItemCount = 18;
+constexpr std::size_t kItemCount = 20;
+constexpr const char* kRepairItem = "repair";
 
 // Length of a ">dn" U+001F* ">" run starting at pos (0 when there is none),
 // with the number of U+001F characters in it.
@@ -100,12 +101,16 @@ std::string buildRelaunchLine(const RelaunchData& d) {
         d.summaryFilter,
         d.summarySplitFile,
         d.reason,
+        d.repair ? kRepairItem : "",
+        d.repaired,
     };
     std::string line = " ";
     line += kRelaunchMarker;
-    for (const std::string& item : items) {
+    // Without repair the line is the eighteen items it always was.
+    const std::size_t count = d.repair || !d.repaired.empty() ? kItemCount : kItemCount - 2;
+    for (std::size_t i = 0; i < count; ++i) {
         line += kRelaunchSeparator;
-        line += shiftMarks(item, true);
+        line += shiftMarks(items[i], true);
     }
     return line;
 }
@@ -144,6 +149,8 @@ RelaunchData parseRelaunchLine(const std::string& line) {
     d.summaryFilter = items[16];
     d.summarySplitFile = items[17];
     d.reason = items[18];
+    d.repair = items[19] == kRepairItem;
+    d.repaired = items[20];
     return d;
 }
 

@@ -5,7 +5,10 @@
 //   (untrimmed), 6 split text, 7-10 main window left, top, width, height
 //   (twips), 11 window state, 12 rows found, 13 records read, 14 files
 //   created, 15 elapsed seconds, 16 the summary's filter text, 17 its split
-//   text ("Yes"/"No"), 18 the reason ("stop" or the kind check's verdict).
+//   text ("Yes"/"No"), 18 the reason ("stop" or the kind check's verdict),
+//   19 "repair" when invalid characters are mended, 20 what the run mended
+//   so far; both are written only for a job that mends, and a line without
+//   them reads as repair off.
 // An item holding ">dn>" carries it as ">dn" U+001F ">", and a field cell
 // holding ";" carries it as U+001F, so neither shifts the items or cells
 // after it; lines without them read exactly as before.
@@ -30,6 +33,8 @@ struct RelaunchData {
     double elapsedSeconds = 0;
     std::string summaryFilter, summarySplitFile;
     std::string reason;
+    bool repair = false;
+    std::string repaired; // the run's mends as the summary describes them
     bool operator==(const RelaunchData&) const = default;
 };
 

@@ -16,7 +16,7 @@ std::string formatTotalTime(double seconds) {
 }
 
 std::vector<std::pair<std::string, std::string>> summaryRows(const RunSummary& s) {
-    return {
+    std::vector<std::pair<std::string, std::string>> rows{
         {"File Type", s.fileType},
         {"RDF File", s.dumpPath},
         {"Output", s.outputPath},
@@ -28,6 +28,8 @@ std::vector<std::pair<std::string, std::string>> summaryRows(const RunSummary& s
         {"Total Time", formatTotalTime(s.totalSeconds)},
         {"Status", s.status},
     };
+    if (!s.repaired.empty()) rows.emplace_back("Repaired", s.repaired);
+    return rows;
 }
 
 } // namespace tallowby

@@ -19,6 +19,12 @@ struct RunSummary {
     std::uint64_t recordsFound = 0;
     double totalSeconds = 0;
     std::string status;     // "Done" or "Canceled"
+    // What the run mended in the dump ("12 bytes re-read as Windows-1252,
+    // ..."), or why it mended nothing although asked to; empty otherwise,
+    // and then the summary has no row for it.
+    std::string repaired;
+    // The first mends with their place ("line 46, column 30: ...").
+    std::vector<std::string> repairNotes;
 };
 
 // "01 hour  02 minute  05 seconds": whole seconds, halves to even.

@@ -195,6 +195,10 @@ TEST(SummaryRowsTest, TenRowsInOrder) {
         {"Total Time", "00 hour  00 minute  42 seconds"},
         {"Status", "Canceled"}};
     EXPECT_EQ(summaryRows(s), expected);
+    // A run that mended its dump says so in one more row.
+    s.repaired = "2 \"&\" escaped";
+    expected.emplace_back("Repaired", "2 \"&\" escaped");
+    EXPECT_EQ(summaryRows(s), expected);
 }
 
 } // namespace

@@ -103,6 +103,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"empty_file", "", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Repair adds a seventh line; a job without it keeps the six lines it
+// always had, and a reader that takes six lines runs either.
+TEST(ProjectFile, RepairIsASeventhLineOnlyWhenOn) {
+    TempDir dir;
+    JobSettings j;
+    j.dumpPath = "in.u8";
+    ASSERT_TRUE(writeProjectFile(dir.file("off.mqp"), j));
+    EXPECT_EQ(test::readFile(dir.file("off.mqp")), " 1 \r\nin.u8\r\n\r\n\r\n\r\n\r\n");
+    j.repair = true;
+    ASSERT_TRUE(writeProjectFile(dir.file("on.mqp"), j));
+    EXPECT_EQ(test::readFile(dir.file("on.mqp")), " 1 \r\nin.u8\r\n\r\n\r\n\r\n\r\nrepair\r\n");
+    EXPECT_EQ(readProjectFile(dir.file("on.mqp")), j);
+    j.repair = false;
+    EXPECT_EQ(readProjectFile(dir.file("off.mqp")), j);
+    // Anything else on the seventh line is no switch.
+    test::writeFile(dir.file("other.mqp"), " 1 \r\nin.u8\r\n\r\n\r\n\r\n\r\nmore\r\n");
+    EXPECT_EQ(readProjectFile(dir.file("other.mqp")), j);
+}
+
 TEST(ProjectFile, MissingFileIsRefused) {
     TempDir dir;
     EXPECT_FALSE(readProjectFile(dir.file("none.mqp")));

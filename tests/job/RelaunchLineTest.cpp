@@ -22,9 +22,10 @@ namespace tallowby {
     *os << '{' << d.dumpKind << ", " << testing::PrintToString(d.dumpPath) << ", " << testing::PrintToString(d.outputPath)
         << ", " << rowsText(d.fields) << ", " << testing::PrintToString(d.filter) << ", "
         << testing::PrintToString(d.splitText) << ", " << d.left << ", " << d.top << ", " << d.width << ", "
-        << d.height << ", " << d.windowState << ", " << d.counts.recordsFound << ", " << d.counts.recordsTotal << ", " << d.counts.filesCreated << ", "
-        << d.elapsedSeconds << ", " << testing::PrintToString(d.summaryFilter) << ", "
-        << testing::PrintToString(d.summarySplitFile) << ", " << testing::PrintToString(d.reason) << '}';
+        << d.height << ", " << d.windowState << ", " << d.counts.recordsFound << ", " << d.counts.recordsTotal << ", "
+        << d.counts.filesCreated << ", " << d.elapsedSeconds << ", " << testing::PrintToString(d.summaryFilter) << ", "
+        << testing::PrintToString(d.summarySplitFile) << ", " << testing::PrintToString(d.reason) << ", "
+        << (d.repair ? "repair" : "no repair") << ", " << testing::PrintToString(d.repaired) << '}';
 }
 } // namespace tallowby
 
@@ -142,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                           d.reason = "ISSTRUCTURE";
                       })},
         RoundTripCase{"FractionalElapsed", with([](RelaunchData& d) { d.elapsedSeconds = 0.25; })},
+        RoundTripCase{"RepairAndWhatItMended",
+                      with([](RelaunchData& d) {
+                          d.repair = true;
+                          d.repaired = "12 bytes re-read as Windows-1252, 2 \"&\" escaped";
+                      })},
         RoundTripCase{"BigCountersAndPlacement",
                       with([](RelaunchData& d) {
                           d.counts = {123456789012, 987654321098, 1234};

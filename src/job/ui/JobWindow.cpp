@@ -1,6 +1,7 @@
 #include "JobWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -90,6 +91,11 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     m_splitEdit->setPlaceholderText("one file");
     splitLabel->setBuddy(m_splitEdit);
 
+    m_repairCheck = new QCheckBox("Repair &invalid characters", m_inputsFrame);
+    m_repairCheck->setObjectName("repairCheck");
+    m_repairCheck->setToolTip("Read bytes that are not UTF-8 as Windows-1252, drop characters XML forbids and "
+                              "escape a bare \"&\", and say what was mended");
+
     auto* fieldsLabel = new QLabel("Arrange output data fields", m_inputsFrame);
     m_fieldCommands = new CommandBar(this);
     m_fieldCommands->setObjectName("fieldCommands");
@@ -124,10 +130,11 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     grid->addWidget(m_filterEdit, 3, 1, 1, 2);
     grid->addWidget(splitLabel, 4, 0);
     grid->addWidget(m_splitEdit, 4, 1, 1, 2);
-    grid->addWidget(fieldsLabel, 5, 0, 1, 3);
-    grid->addWidget(fieldTools, 6, 0, 1, 3);
-    grid->addWidget(m_fieldGrid, 7, 0, 1, 3);
-    grid->addWidget(m_parseButton, 8, 0, 1, 3, Qt::AlignRight);
+    grid->addWidget(m_repairCheck, 5, 1, 1, 2);
+    grid->addWidget(fieldsLabel, 6, 0, 1, 3);
+    grid->addWidget(fieldTools, 7, 0, 1, 3);
+    grid->addWidget(m_fieldGrid, 8, 0, 1, 3);
+    grid->addWidget(m_parseButton, 9, 0, 1, 3, Qt::AlignRight);
 
     m_stopFrame = new QFrame(this);
     m_stopFrame->setObjectName("stopFrame");
@@ -148,7 +155,8 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     setTabOrder(m_outputEdit, m_browseOutputButton);
     setTabOrder(m_browseOutputButton, m_filterEdit);
     setTabOrder(m_filterEdit, m_splitEdit);
-    setTabOrder(m_splitEdit, m_fieldGrid);
+    setTabOrder(m_splitEdit, m_repairCheck);
+    setTabOrder(m_repairCheck, m_fieldGrid);
     setTabOrder(m_fieldGrid, m_parseButton);
 
     m_progressTimer = new QTimer(this);
@@ -210,6 +218,7 @@ JobSettings JobWindow::settings() const {
     job.fields = fieldRows();
     job.filter = s(m_filterEdit->text());
     job.splitText = s(m_splitEdit->text());
+    job.repair = m_repairCheck->isChecked();
     return job;
 }
 
@@ -219,6 +228,7 @@ void JobWindow::applySettings(const JobSettings& job) {
     m_outputEdit->setText(q(job.outputPath));
     m_filterEdit->setText(q(job.filter));
     m_splitEdit->setText(q(job.splitText));
+    m_repairCheck->setChecked(job.repair);
     setFieldRows(job.fields);
     onFieldRowChanged();
 }
@@ -229,6 +239,7 @@ void JobWindow::clearJob() {
     m_outputEdit->setText("");
     m_splitEdit->setText("");
     m_filterEdit->setText("");
+    m_repairCheck->setChecked(false);
     m_fieldGrid->clearContents();
     m_fieldGrid->setRowCount(0);
 }
@@ -323,6 +334,8 @@ void JobWindow::handOver(const std::string& reason) {
     d.summaryFilter = m_summary.filter;
     d.summarySplitFile = m_summary.splitFile;
     d.reason = reason;
+    d.repair = m_repairCheck->isChecked();
+    d.repaired = m_summary.repaired;
     const std::string line = buildRelaunchLine(d);
 
     // Every row written so far reaches the file before the process goes.
@@ -377,6 +390,7 @@ void JobWindow::resumeJob(const QString& line) {
     setFieldRows(d.fields);
     m_filterEdit->setText(q(d.filter));
     m_splitEdit->setText(q(d.splitText));
+    m_repairCheck->setChecked(d.repair);
     m_host.setPlacement({d.left, d.top, d.width, d.height, static_cast<int>(d.windowState)});
 
     m_summary.fileType = fileTypeText(m_kindList->currentRow());
@@ -388,6 +402,8 @@ void JobWindow::resumeJob(const QString& line) {
     m_summary.recordsTotal = d.counts.recordsTotal;
     m_summary.recordsFound = d.counts.recordsFound;
     m_summary.totalSeconds = d.elapsedSeconds;
+    m_summary.repaired = d.repaired;
+    m_summary.repairNotes.clear();
 
     m_host.showJobWindow();
     repaint();

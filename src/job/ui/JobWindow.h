@@ -14,6 +14,7 @@
 #include "SaxReader.h"
 #include "Services.h"
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -137,6 +138,7 @@ private:
     QLineEdit* m_outputEdit = nullptr;
     QLineEdit* m_filterEdit = nullptr;
     QLineEdit* m_splitEdit = nullptr;
+    QCheckBox* m_repairCheck = nullptr;
     QPushButton* m_browseDumpButton = nullptr;
     QPushButton* m_browseOutputButton = nullptr;
     QLabel* m_filterLabel = nullptr;

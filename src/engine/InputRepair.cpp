@@ -1,0 +1,443 @@
+#include "InputRepair.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tallowby {
+
+namespace {
+
+using Context = InputRepair::Context;
+constexpr std::size_t kContextCount = 8;
+
+// A reference longer than this is not taken for one: its "&" is bare.
+constexpr std::size_t kLongestReference = 256;
+// An XML declaration is looked for within this many bytes.
+constexpr std::size_t kDeclarationWindow = 512;
+
+// The bytes the scan must stop at, per context; every other byte passes
+// unchanged. Controls and bytes with the high bit stop it everywhere.
+struct StopTables {
+    std::array<std::array<bool, 256>, kContextCount> stop{};
+    StopTables() {
+        for (auto& table : stop) {
+            for (int b = 0; b < 256; ++b) table[b] = b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r');
+        }
+        auto mark = [&](Context c, std::string_view bytes) {
+            for (char b : bytes) stop[static_cast<std::size_t>(c)][static_cast<unsigned char>(b)] = true;
+        };
+        mark(Context::Text, "&<");
+        mark(Context::Tag, "\"'>");
+        mark(Context::DoubleQuoted, "\"&");
+        mark(Context::SingleQuoted, "'&");
+        mark(Context::Comment, "-");
+        mark(Context::CData, "]");
+        mark(Context::Instruction, "?");
+        mark(Context::Declaration, "\"'[]>");
+    }
+};
+const StopTables kStops;
+
+// Windows-1252's characters for 0x80-0x9F; the five it leaves undefined
+// keep their Latin-1 (C1 control) code points.
+constexpr char32_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void appendWindows1252(std::string& out, unsigned char b) {
+    appendUtf8(out, b >= 0xA0 || b < 0x80 ? char32_t(b) : kWindows1252High[b - 0x80]);
+}
+
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// What the bytes at p hold.
+enum class Sequence { Valid, Forbidden, Invalid, Incomplete };
+
+// A multi-byte UTF-8 sequence starting at p (whose first byte is >= 0x80);
+// length receives its length when it is valid or forbidden.
+Sequence classifySequence(const unsigned char* p, const unsigned char* end, std::size_t& length) {
+    const unsigned char lead = p[0];
+    std::size_t need;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead < 0xC2) return Sequence::Invalid; // a stray continuation, or an overlong lead
+    if (lead < 0xE0) {
+        need = 2;
+    } else if (lead < 0xF0) {
+        need = 3;
+        if (lead == 0xE0) low = 0xA0; // overlong below
+    } else if (lead < 0xF5) {
+        need = 4;
+        if (lead == 0xF0) low = 0x90; // overlong below
+        if (lead == 0xF4) high = 0x8F; // beyond U+10FFFF above
+    } else {
+        return Sequence::Invalid;
+    }
+    for (std::size_t i = 1; i < need; ++i) {
+        if (p + i >= end) return Sequence::Incomplete;
+        const unsigned char b = p[i];
+        if (i == 1 ? (b < low || b > high) : !isContinuation(b)) return Sequence::Invalid;
+    }
+    length = need;
+    if (lead == 0xED && p[1] >= 0xA0) return Sequence::Forbidden;                 // a surrogate
+    if (lead == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return Sequence::Forbidden; // U+FFFE, U+FFFF
+    return Sequence::Valid;
+}
+
+bool isXmlChar(std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isNameStart(unsigned char b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0x80;
+}
+bool isNameChar(unsigned char b) { return isNameStart(b) || (b >= '0' && b <= '9') || b == '-' || b == '.'; }
+
+int hexValue(unsigned char b) {
+    if (b >= '0' && b <= '9') return b - '0';
+    if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+    if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+    return -1;
+}
+
+bool startsWith(const char* p, const char* end, std::string_view what) {
+    return static_cast<std::size_t>(end - p) >= what.size() && std::memcmp(p, what.data(), what.size()) == 0;
+}
+// The bytes there so far agree with the start of what (more may be needed).
+bool mayStartWith(const char* p, const char* end, std::string_view what) {
+    std::size_t n = std::min(static_cast<std::size_t>(end - p), what.size());
+    return std::memcmp(p, what.data(), n) == 0;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+std::string describeRepairs(const RepairCounts& c) {
+    std::string text;
+    auto add = [&](std::uint64_t n, const char* one, const char* many) {
+        if (!n) return;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(n) + (n == 1 ? one : many);
+    };
+    add(c.bytesReread, " byte re-read as Windows-1252", " bytes re-read as Windows-1252");
+    add(c.controlsDropped, " control character dropped", " control characters dropped");
+    add(c.referencesDropped, " reference to a control character dropped",
+        " references to control characters dropped");
+    add(c.ampersandsEscaped, " \"&\" escaped", " \"&\" escaped");
+    return text;
+}
+
+bool InputRepair::decideEncoding(std::string_view head, bool last) {
+    auto at = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
+    if (head.size() < 4 && !last) return false;
+    const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
+    auto foreign = [&](const char* name) {
+        m_passThrough = true;
+        m_foreignEncoding = name;
+    };
+    m_decided = true;
+    if ((b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) || (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) ||
+        (b0 == 0 && b1 == 0 && b2 == 0 && b3 == '<') || (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) ||
+        (b0 == 0 && b1 == 0 && b2 == '<' && b3 == 0) || (b0 == 0 && b1 == '<' && b2 == 0 && b3 == 0)) {
+        foreign("UCS-4");
+    } else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || (b0 == 0 && b1 == '<') ||
+               (b0 == '<' && b1 == 0)) {
+        foreign("UTF-16");
+    } else if (b0 == 0x4C && b1 == 0x6F && b2 == 0xA7 && b3 == 0x94) {
+        foreign("EBCDIC");
+    } else {
+        std::string_view doc = head;
+        if (doc.substr(0, 3) == "\xEF\xBB\xBF") doc.remove_prefix(3);
+        if (mayStartWith(doc.data(), doc.data() + doc.size(), "<?xml")) {
+            std::size_t end = doc.substr(0, kDeclarationWindow).find("?>");
+            if (end == std::string_view::npos && doc.size() < kDeclarationWindow && !last) {
+                m_decided = false;
+                return false;
+            }
+            std::string_view decl = doc.substr(0, end == std::string_view::npos ? kDeclarationWindow : end);
+            std::size_t key = decl.find("encoding");
+            if (key != std::string_view::npos) {
+                std::size_t i = key + 8;
+                while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
+                if (i < decl.size() && decl[i] == '=') {
+                    ++i;
+                    while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
+                        ++i;
+                    if (i < decl.size() && (decl[i] == '"' || decl[i] == '\'')) {
+                        std::size_t close = decl.find(decl[i], i + 1);
+                        if (close != std::string_view::npos) {
+                            std::string name(decl.substr(i + 1, close - i - 1));
+                            std::string l = lower(name);
+                            if (l != "utf-8" && l != "utf8") foreign(name.c_str());
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void InputRepair::countLinesTo(const char* buf, const char* at) {
+    const std::uint64_t target = m_offset + static_cast<std::uint64_t>(at - buf);
+    if (target <= m_countedTo) return;
+    const char* from = buf + (m_countedTo - m_offset);
+    const std::uint64_t lineFeeds = static_cast<std::uint64_t>(std::count(from, at, '\n'));
+    const char* lineStart = from;
+    if (lineFeeds) {
+        m_line += lineFeeds;
+        m_column = 0;
+        const void* lastLf = memrchr(from, '\n', static_cast<std::size_t>(at - from));
+        lineStart = static_cast<const char*>(lastLf) + 1;
+    }
+    // Characters as the mended text will hold them: a sequence is one, and
+    // so is each byte that is not part of one.
+    const auto* c = reinterpret_cast<const unsigned char*>(lineStart);
+    const auto* stop = reinterpret_cast<const unsigned char*>(at);
+    while (c < stop) {
+        std::size_t length = 1;
+        if (*c >= 0x80) {
+            Sequence kind = classifySequence(c, stop, length);
+            if (kind != Sequence::Valid && kind != Sequence::Forbidden) length = 1;
+        }
+        c += length;
+        ++m_column;
+    }
+    m_countedTo = target;
+}
+
+void InputRepair::note(const char* buf, const char* at, const char* what) {
+    if (m_notes.size() >= kNotesKept) return;
+    countLinesTo(buf, at);
+    m_notes.push_back({m_line, m_column + 1, what});
+}
+
+std::string_view InputRepair::repair(std::string_view input, std::string& scratch, bool last) {
+    scratch.clear();
+    const char* buf = input.data();
+    std::size_t size = input.size();
+    if (!m_carry.empty()) {
+        m_joined.assign(m_carry);
+        m_joined.append(input);
+        m_carry.clear();
+        buf = m_joined.data();
+        size = m_joined.size();
+    }
+    if (!m_decided && !decideEncoding({buf, size}, last)) {
+        m_carry.assign(buf, size);
+        return {};
+    }
+    if (m_passThrough) {
+        m_offset += size;
+        return {buf, size};
+    }
+    bool changed = false;
+    const std::size_t done = scan(buf, size, last, scratch, changed);
+    if (m_notes.size() < kNotesKept) countLinesTo(buf, buf + done);
+    if (done < size) m_carry.assign(buf + done, size - done);
+    m_offset += done;
+    if (!changed) return {buf, done};
+    return scratch;
+}
+
+std::size_t InputRepair::scan(const char* buf, std::size_t size, bool last, std::string& out, bool& changed) {
+    const char* p = buf;
+    const char* const end = buf + size;
+    const char* run = buf; // start of the bytes not yet copied to out
+    // Everything before p goes out as it is; then the mended text follows.
+    auto mend = [&](const char* upTo) {
+        if (!changed) {
+            changed = true;
+            out.reserve(size + 64);
+        }
+        out.append(run, static_cast<std::size_t>(upTo - run));
+    };
+
+    while (p < end) {
+        const auto& stop = kStops.stop[static_cast<std::size_t>(m_context)];
+        while (p < end && !stop[static_cast<unsigned char>(*p)]) ++p;
+        if (p == end) break;
+        const unsigned char c = static_cast<unsigned char>(*p);
+
+        // p stops before a sequence or construct that needs bytes not yet here.
+        auto needMore = [&]() -> std::size_t {
+            if (changed) out.append(run, static_cast<std::size_t>(p - run));
+            return static_cast<std::size_t>(p - buf);
+        };
+
+        if (c >= 0x80) {
+            std::size_t length = 0;
+            switch (classifySequence(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end),
+                                     length)) {
+            case Sequence::Valid: p += length; continue;
+            case Sequence::Incomplete:
+                if (!last) return needMore();
+                [[fallthrough]];
+            case Sequence::Invalid:
+                mend(p);
+                appendWindows1252(out, c);
+                ++m_counts.bytesReread;
+                note(buf, p, "byte re-read as Windows-1252");
+                run = ++p;
+                continue;
+            case Sequence::Forbidden:
+                mend(p);
+                ++m_counts.controlsDropped;
+                note(buf, p, "forbidden character dropped");
+                p += length;
+                run = p;
+                continue;
+            }
+        }
+        if (c < 0x20) {
+            mend(p);
+            ++m_counts.controlsDropped;
+            note(buf, p, "control character dropped");
+            run = ++p;
+            continue;
+        }
+
+        switch (m_context) {
+        case Context::Text:
+            if (c == '<') {
+                if (end - p < 2 && !last) return needMore();
+                if (p + 1 < end && p[1] == '!') {
+                    if (startsWith(p, end, "<!--")) {
+                        m_context = Context::Comment;
+                        p += 4;
+                    } else if (startsWith(p, end, "<![CDATA[")) {
+                        m_context = Context::CData;
+                        p += 9;
+                    } else if (!last && (mayStartWith(p, end, "<!--") || mayStartWith(p, end, "<![CDATA["))) {
+                        return needMore();
+                    } else {
+                        m_context = Context::Declaration;
+                        m_declarationDepth = 0;
+                        m_declarationQuote = 0;
+                        p += 2;
+                    }
+                } else if (p + 1 < end && p[1] == '?') {
+                    m_context = Context::Instruction;
+                    p += 2;
+                } else {
+                    m_context = Context::Tag;
+                    ++p;
+                }
+                continue;
+            }
+            break; // "&", below
+        case Context::Tag:
+            m_context = c == '"' ? Context::DoubleQuoted : c == '\'' ? Context::SingleQuoted : Context::Text;
+            ++p;
+            continue;
+        case Context::DoubleQuoted:
+        case Context::SingleQuoted:
+            if (c != '&') {
+                m_context = Context::Tag;
+                ++p;
+                continue;
+            }
+            break; // "&", below
+        case Context::Comment:
+        case Context::CData:
+        case Context::Instruction: {
+            const std::string_view close = m_context == Context::Comment ? "-->"
+                                           : m_context == Context::CData ? "]]>"
+                                                                         : "?>";
+            if (startsWith(p, end, close)) {
+                m_context = Context::Text;
+                p += close.size();
+            } else if (!last && mayStartWith(p, end, close)) {
+                return needMore();
+            } else {
+                ++p;
+            }
+            continue;
+        }
+        case Context::Declaration:
+            if (m_declarationQuote) {
+                if (c == static_cast<unsigned char>(m_declarationQuote)) m_declarationQuote = 0;
+            } else if (c == '"' || c == '\'') {
+                m_declarationQuote = static_cast<char>(c);
+            } else if (c == '[') {
+                ++m_declarationDepth;
+            } else if (c == ']') {
+                --m_declarationDepth;
+            } else if (c == '>' && m_declarationDepth <= 0) {
+                m_context = Context::Text;
+            }
+            ++p;
+            continue;
+        }
+
+        // An "&" in text or an attribute value: a reference, or a bare "&".
+        const char* q = p + 1;
+        const char* limit = std::min(end, p + kLongestReference);
+        enum { Keep, Drop, Escape, More } verdict = Escape;
+        if (q < limit && *q == '#') {
+            ++q;
+            const bool hex = q < limit && *q == 'x';
+            if (hex) ++q;
+            const char* digits = q;
+            std::uint64_t value = 0;
+            while (q < limit) {
+                int d = hex ? hexValue(static_cast<unsigned char>(*q)) : (*q >= '0' && *q <= '9' ? *q - '0' : -1);
+                if (d < 0) break;
+                value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + static_cast<unsigned>(d), 0x110000);
+                ++q;
+            }
+            if (q == limit) verdict = limit == end && !last ? More : Escape;
+            else if (q > digits && *q == ';') verdict = isXmlChar(static_cast<std::uint32_t>(value)) ? Keep : Drop;
+        } else if (q < limit && isNameStart(static_cast<unsigned char>(*q))) {
+            while (q < limit && isNameChar(static_cast<unsigned char>(*q))) ++q;
+            if (q == limit) verdict = limit == end && !last ? More : Escape;
+            else if (*q == ';') verdict = Keep;
+        } else if (q == limit) {
+            verdict = limit == end && !last ? More : Escape;
+        }
+        switch (verdict) {
+        case More: return needMore();
+        case Keep: p = q + 1; break;
+        case Drop:
+            mend(p);
+            ++m_counts.referencesDropped;
+            note(buf, p, "reference to a control character dropped");
+            p = q + 1;
+            run = p;
+            break;
+        case Escape:
+            mend(p);
+            out += "&amp;";
+            ++m_counts.ampersandsEscaped;
+            note(buf, p, "\"&\" escaped");
+            run = ++p;
+            break;
+        }
+    }
+    if (changed) out.append(run, static_cast<std::size_t>(end - run));
+    return size;
+}
+
+} // namespace tallowby

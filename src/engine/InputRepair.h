@@ -1,0 +1,95 @@
+#pragma once
+// Mends the damage old dumps carry before the XML parser sees it, so that a
+// damaged dump can be read to its end:
+//   - bytes that are not valid UTF-8 are read as Windows-1252 (which covers
+//     Latin-1) and written as UTF-8;
+//   - characters XML forbids (C0 controls other than TAB, LF and CR;
+//     U+FFFE, U+FFFF; surrogates written as UTF-8) are dropped;
+//   - character references to such characters (&#1;) are dropped;
+//   - an "&" that does not begin a well-formed entity or character
+//     reference becomes "&amp;" (in text and attribute values; comments,
+//     CDATA sections, processing instructions and declarations keep theirs).
+// Anything else (a truncated file, broken markup) is left for the parser to
+// report. A document that declares an encoding other than UTF-8, or is
+// UTF-16 or UCS-4, is passed on untouched: the parser reads it as declared.
+//
+// The input arrives in chunks of any size; a sequence cut by a chunk
+// boundary waits for the rest. Clean input costs one scan and no copy.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallowby {
+
+struct RepairCounts {
+    std::uint64_t bytesReread = 0;       // bytes read as Windows-1252
+    std::uint64_t controlsDropped = 0;   // forbidden characters dropped
+    std::uint64_t referencesDropped = 0; // references to forbidden characters dropped
+    std::uint64_t ampersandsEscaped = 0; // bare "&" written as "&amp;"
+    bool any() const { return bytesReread || controlsDropped || referencesDropped || ampersandsEscaped; }
+    bool operator==(const RepairCounts&) const = default;
+};
+
+// One mend, where it was in the input: line and column from 1, the column
+// counted in characters.
+struct RepairNote {
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    std::string what;
+    bool operator==(const RepairNote&) const = default;
+};
+
+// "12 bytes re-read as Windows-1252, 3 control characters dropped, 2 "&"
+// escaped": the kinds that occurred, in this order.
+std::string describeRepairs(const RepairCounts& counts);
+
+class InputRepair {
+public:
+    // How many mends are noted with their place.
+    static constexpr std::size_t kNotesKept = 10;
+
+    // Repairs the next piece of input. The result is valid until the next
+    // call: the input itself when nothing in it needed mending, otherwise
+    // the mended text in scratch. A sequence cut off at the end of the piece
+    // is held back and comes out with the next piece; last says that no
+    // more input follows, so what is held is judged as it stands.
+    std::string_view repair(std::string_view input, std::string& scratch, bool last = false);
+
+    const RepairCounts& counts() const { return m_counts; }
+    const std::vector<RepairNote>& notes() const { return m_notes; }
+    // The encoding the document declares when it is not UTF-8 ("windows-1250",
+    // "UTF-16"): such a document is passed on unrepaired.
+    const std::optional<std::string>& foreignEncoding() const { return m_foreignEncoding; }
+
+    enum class Context : std::uint8_t { Text, Tag, DoubleQuoted, SingleQuoted, Comment, CData, Instruction, Declaration };
+
+private:
+    // Processes buf; returns how many bytes were handled (the rest waits).
+    std::size_t scan(const char* buf, std::size_t size, bool last, std::string& out, bool& changed);
+    // Decides, from the first bytes, whether the document is ours to repair.
+    // False when more bytes are needed to tell.
+    bool decideEncoding(std::string_view head, bool last);
+    void note(const char* buf, const char* at, const char* what);
+    void countLinesTo(const char* buf, const char* at);
+
+    bool m_decided = false;
+    bool m_passThrough = false;
+    std::optional<std::string> m_foreignEncoding;
+    Context m_context = Context::Text;
+    int m_declarationDepth = 0;   // "[" nesting inside a declaration
+    char m_declarationQuote = 0;  // the quote a declaration's literal is in
+    std::string m_carry;          // input held back from the last call
+    std::string m_joined;         // the held-back input and the new piece, together
+    std::uint64_t m_offset = 0;   // input bytes before the buffer being scanned
+    RepairCounts m_counts;
+    std::vector<RepairNote> m_notes;
+    // Place tracking, only while notes are still being taken.
+    std::uint64_t m_countedTo = 0; // input offset up to which lines are counted
+    std::uint64_t m_line = 1;
+    std::uint64_t m_column = 0; // characters since the last line feed, up to m_countedTo
+};
+
+} // namespace tallowby
