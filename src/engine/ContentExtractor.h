@@ -18,6 +18,7 @@ protected:
     void initValues() override;
     // The filter may match anywhere in the category path.
     std::string filterPattern() const override { return "*" + *settings().filter + "*"; }
+    std::string tableName() const override { return "links"; }
 };
 
 } // namespace tallowby

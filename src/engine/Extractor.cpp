@@ -7,35 +7,35 @@
 
 namespace tallowby {
 
+Extractor::~Extractor() = default;
+
 void Extractor::startDocument() {
     if (m_callbacks) m_callbacks->refreshProgress();
-    m_out.abandon();
+    if (m_output) m_output->abandon();
     m_categoryMatches = false;
-    m_fileRows = 0;
-    m_counts.filesCreated = 1;
 
     const FieldList& fields = m_settings.fields;
     m_values.assign(fields.size(), FieldValue());
     for (auto& r : m_roleColumns) r.clear();
-    std::string header;
+    std::vector<RowOutput::Column> columns;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const FieldDef& f = fields[i];
+        RowOutput::ColumnType type = RowOutput::ColumnType::Text;
         if (isConstantField(f.name)) {
             m_values[i].setString(f.defaultValue);
         } else {
             Role r = fieldRole(f.name);
             if (r != None) m_roleColumns[r].push_back(static_cast<int>(i));
+            if (r == CategoryId || r == LinkId) type = RowOutput::ColumnType::Integer;
         }
-        if (i) header += '\t';
-        header += f.name;
+        columns.push_back({f.name, type});
     }
-    header += "\r\n";
 
-    // A file that cannot be created stops the run here with its name and
+    // An output that cannot be made stops the run here with its name and
     // the reason, rather than at some later record or not at all.
-    removeEarlierParts(m_settings.outputPath, *m_ops);
-    writeWholeFile(headerFileName(m_settings.outputPath), header, *m_ops);
-    m_out.create(m_settings.outputPath);
+    if (!m_output) m_output = makeRowOutput(m_settings.outputPath, m_settings.splitRows, tableName(), *m_ops);
+    m_output->open(columns);
+    m_counts.filesCreated = m_output->filesCreated();
     m_open = true;
 
     initValues();
@@ -49,7 +49,7 @@ void Extractor::endDocument() {
     // must not end as done with rows missing from the file.
     m_open = false;
     try {
-        m_out.close();
+        if (m_output) m_output->close();
     } catch (...) {
         finish();
         throw;
@@ -58,7 +58,7 @@ void Extractor::endDocument() {
 }
 
 void Extractor::finish() {
-    m_out.abandon();
+    if (m_output) m_output->abandon();
     m_values.clear();
     for (auto& r : m_roleColumns) r.clear();
     m_open = false;
@@ -113,24 +113,8 @@ void Extractor::writeRow() {
     if (!m_open)
         throw SaxError(kErrWriteFailed, "The output was closed after an earlier error; " + m_settings.outputPath +
                                             " holds the rows written before it");
-    if (m_settings.splitRows) {
-        // ">=" rather than "==": the same for whole split sizes, and a
-        // fractional one still splits instead of never.
-        if (m_fileRows >= *m_settings.splitRows) {
-            m_counts.filesCreated += 1;
-            m_fileRows = 0;
-            m_out.close();
-            m_out.create(dataFileName(m_settings.outputPath, m_counts.filesCreated));
-        }
-        m_fileRows += 1;
-    }
-    std::string& row = m_out.pending();
-    for (std::size_t i = 0; i < m_values.size(); ++i) {
-        if (i) row += '\t';
-        m_values[i].appendTo(row);
-    }
-    row += "\r\n";
-    m_out.endLine();
+    m_output->write(m_values);
+    m_counts.filesCreated = m_output->filesCreated();
 }
 
 } // namespace tallowby

@@ -9,6 +9,7 @@
 #include "DumpHandler.h"
 #include "FieldValue.h"
 #include "OutputFile.h"
+#include "RowOutput.h"
 #include "Wildcard.h"
 
 namespace tallowby {
@@ -24,7 +25,8 @@ struct ExtractorSettings {
 class Extractor : public DumpHandler {
 public:
     explicit Extractor(ExtractorSettings settings, FileOps& ops = systemFileOps())
-        : m_settings(std::move(settings)), m_out(ops), m_ops(&ops) {}
+        : m_settings(std::move(settings)), m_ops(&ops) {}
+    ~Extractor() override;
 
     const ExtractorSettings& settings() const { return m_settings; }
 
@@ -78,6 +80,8 @@ protected:
     // The values and counts at the start of the document.
     virtual void initValues() = 0;
     virtual std::string filterPattern() const = 0;
+    // The table a database output gets.
+    virtual std::string tableName() const = 0;
 
     bool filtering() const { return m_settings.filter.has_value(); }
     bool categoryMatches() const { return m_categoryMatches; }
@@ -113,7 +117,7 @@ private:
                 std::int32_t code);
 
     ExtractorSettings m_settings;
-    OutputFile m_out;
+    std::unique_ptr<RowOutput> m_output; // made as the document starts
     FileOps* m_ops;
     std::vector<FieldValue> m_values;
     std::vector<int> m_roleColumns[RoleCount];
@@ -122,7 +126,6 @@ private:
     bool m_inElement = false;
     TextTarget m_target = TextTarget::CatId;
     std::string m_text;
-    double m_fileRows = 0;
     WildcardPattern m_filter;
 };
 

@@ -18,6 +18,7 @@ protected:
     void initValues() override;
     // The filter names a root: the path must begin with it.
     std::string filterPattern() const override { return *settings().filter + "*"; }
+    std::string tableName() const override { return "categories"; }
 };
 
 } // namespace tallowby

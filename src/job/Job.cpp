@@ -35,6 +35,8 @@ bool fileExists(const std::string& path) {
 }
 
 void makeOutputWritable(const std::string& path) {
+    // A read-only database is the user's to unlock: the run reports it.
+    if (isDatabaseOutput(path)) return;
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
         ::chmod(path.c_str(), st.st_mode | S_IWUSR);
@@ -52,10 +54,12 @@ std::optional<ValidationFailure> validateJob(JobSettings& job,
     if (job.outputPath.empty()) return ValidationFailure{5, msg::kNoOutput};
     const std::string& out = job.outputPath;
     std::string_view ext = std::string_view(out).substr(out.size() >= 4 ? out.size() - 4 : 0);
-    if (ext != ".txt" && ext != ".csv" && ext != ".tab" && ext != ".asc") {
+    const bool database = isDatabaseOutput(out);
+    if (!database && ext != ".txt" && ext != ".csv" && ext != ".tab" && ext != ".asc") {
         job.outputPath += ".txt";
         return ValidationFailure{6, msg::kBadExtension};
     }
+    if (database && parseLeadingNumber(job.splitText) >= 1000) return ValidationFailure{7, msg::kSplitDatabase};
     return std::nullopt;
 }
 

@@ -51,17 +51,21 @@ inline constexpr const char* kNoFields = "Please specify output fields";
 inline constexpr const char* kSplitTooSmall = "Minimum file split is in 1000 rows";
 inline constexpr const char* kNoOutput = "Please enter output file";
 inline constexpr const char* kBadExtension = "Output file must be in .txt, .csv, .tab, or .asc extention";
+inline constexpr const char* kSplitDatabase =
+    "Splitting applies to text outputs; a database holds every row in one table. Clear the split size.";
 inline constexpr const char* kCheckingType = "Cheking File Type...";
 inline constexpr const char* kParsing = "PARSING...";
 } // namespace msg
 
 struct ValidationFailure {
-    int check; // 1..6, in the order the checks run
+    int check; // 1..7, in the order the checks run
     std::string message;
 };
 
 // Runs the checks in order and returns the first that fails. A bad output
-// extension (check 6) also appends ".txt" to the output path, as the window does.
+// extension (check 6) also appends ".txt" to the output path, as the window
+// does. An output ending in ".sqlite" or ".db" is a database, which takes
+// no split size (check 7).
 std::optional<ValidationFailure>
 validateJob(JobSettings& job, const std::function<bool(const std::string&)>& exists = fileExists);
 

@@ -103,6 +103,7 @@ protected:
         test::writeFile(dir.file("unknown.xml"), unknown + "<ExternalPage about=\"u\"><d:Title xmlns:d=\"d\">t</d:Title></ExternalPage></RDF>");
         std::string cut = contentDump(5);
         test::writeFile(dir.file("cut.rdf.u8"), cut.substr(0, cut.size() - 60));
+        test::writeFile(dir.file("notadb.db"), std::string(4096, 'x'));
     }
 };
 
@@ -184,8 +185,31 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"output_folder_missing", {"--type", "content", "--in", "content.rdf.u8", "--out", "no/dir/o.txt"},
                  3, "Error : Cannot create ", "no/dir/o.dat: No such file or directory"},
         FailCase{"bad_project", {"missing.mqp"}, 2, "unknown file format!", "missing.mqp"},
-        FailCase{"bad_type", {"--type", "links", "--in", "x", "--out", "o.txt"}, 2, "tallowby-cli: --type", ""}),
+        FailCase{"bad_type", {"--type", "links", "--in", "x", "--out", "o.txt"}, 2, "tallowby-cli: --type", ""},
+        FailCase{"database_with_split",
+                 {"--type", "content", "--in", "content.rdf.u8", "--out", "d.sqlite", "--split", "5000"}, 2,
+                 "Splitting applies to text outputs", ""},
+        FailCase{"not_a_database", {"--type", "content", "--in", "content.rdf.u8", "--out", "notadb.db"}, 3,
+                 "Error : Cannot ", "notadb.db: file is not a database"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Both dumps into one database: its two tables, read back TAB-separated,
+// are the text outputs line for line.
+TEST_F(Cli, BothDumpsIntoOneDatabase) {
+    for (auto [type, dump] : {std::pair{"structure", "structure.rdf.u8"}, std::pair{"content", "content.rdf.u8"}}) {
+        Result text = run(dir, {"--type", type, "--in", dump, "--out", std::string(type) + ".txt"});
+        ASSERT_EQ(text.status, 0) << text.err;
+        Result db = run(dir, {"--type", type, "--in", dump, "--out", "dmoz.sqlite"});
+        ASSERT_EQ(db.status, 0) << db.err;
+        EXPECT_EQ(summaryValue(db.out, "Record Found"), summaryValue(text.out, "Record Found"));
+    }
+    for (auto [table, file] : {std::pair{"categories", "structure.txt"}, std::pair{"links", "content.txt"}}) {
+        std::string command = "sqlite3 -batch -noheader -separator '\t' -newline '\r\n' " + dir.file("dmoz.sqlite") +
+                              " 'SELECT * FROM " + table + " ORDER BY rowid' > " + dir.file(std::string(table) + ".back");
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(test::readFile(dir.file(std::string(table) + ".back")), test::readFile(dir.file(file))) << table;
+    }
+}
 
 TEST_F(Cli, UnknownKindGoesOnWithYes) {
     Result r = run(dir, {"--type", "content", "--in", "unknown.xml", "--out", "o.txt", "--yes", "--fields", "title"});

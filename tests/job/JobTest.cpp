@@ -66,7 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"no_output", [](JobSettings& j) { j.outputPath = ""; }, 5, "Please enter output file"},
         ValidationCase{"upper_case_extension", [](JobSettings& j) { j.outputPath = "/out/result.TXT"; }, 6,
                        "Output file must be in .txt, .csv, .tab, or .asc extention"},
-        ValidationCase{"asc_ok", [](JobSettings& j) { j.outputPath = "/out/a.asc"; }, 0, ""}),
+        ValidationCase{"asc_ok", [](JobSettings& j) { j.outputPath = "/out/a.asc"; }, 0, ""},
+        ValidationCase{"database_sqlite", [](JobSettings& j) { j.outputPath = "/out/dmoz.sqlite"; }, 0, ""},
+        ValidationCase{"database_upper_case_db", [](JobSettings& j) { j.outputPath = "/out/DMOZ.DB"; }, 0, ""},
+        ValidationCase{"database_takes_no_split",
+                       [](JobSettings& j) { j.outputPath = "/out/dmoz.db", j.splitText = "5000"; }, 7,
+                       "Splitting applies to text outputs; a database holds every row in one table. Clear the "
+                       "split size."},
+        ValidationCase{"database_with_split_abc", [](JobSettings& j) { j.outputPath = "/out/d.db", j.splitText = "abc"; },
+                       0, ""},
+        ValidationCase{"not_quite_a_database", [](JobSettings& j) { j.outputPath = "/out/a.sqlite3"; }, 6,
+                       "Output file must be in .txt, .csv, .tab, or .asc extention"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Validation, BadExtensionGetsTxtAppendedAndStillStops) {

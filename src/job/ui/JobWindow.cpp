@@ -606,7 +606,9 @@ void JobWindow::browseDump() {
 void JobWindow::browseOutput() {
     RememberedFolders& f = m_host.folders();
     FileDialogRequest r{"Save output", "", q(f.outputFolder),
-                        "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc", 2};
+                        "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
+                        "SQLite database (*.sqlite;*.db)|*.sqlite;*.db",
+                        2};
     std::optional<FileChoice> choice = m_host.fileDialogs().save(r);
     if (!choice || choice->path.isEmpty()) return;
     m_outputEdit->setText(choice->path);

@@ -1,0 +1,148 @@
+#include "DatabaseOutput.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <set>
+
+#include "OutputFile.h"
+#include "SaxReader.h"
+
+namespace tallowby {
+
+namespace {
+
+// An SQL identifier, quoted: a field name is the user's text.
+std::string quoted(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+} // namespace
+
+std::vector<std::string> DatabaseOutput::columnNames(const std::vector<Column>& columns) {
+    std::vector<std::string> names;
+    std::set<std::string> used;
+    for (const Column& c : columns) {
+        std::string base = c.name;
+        if (base.size() >= 2 && base.front() == '{' && base.back() == '}') base = base.substr(1, base.size() - 2);
+        std::string name = base;
+        for (int n = 2; used.count(name); ++n) name = base + "_" + std::to_string(n);
+        used.insert(name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+void DatabaseOutput::fail(const std::string& doing) {
+    std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    abandon();
+    throw SaxError(kErrWriteFailed, "Cannot " + doing + " the database " + m_path + ": " + reason);
+}
+
+void DatabaseOutput::exec(const char* sql, const std::string& doing) {
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(doing);
+}
+
+void DatabaseOutput::open(const std::vector<Column>& columns) {
+    abandon();
+    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        fail("open");
+    m_opened = 1;
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+
+    const std::vector<std::string> names = columnNames(columns);
+    std::string create = "CREATE TABLE " + quoted(m_table) + " (";
+    std::string insert = "INSERT INTO " + quoted(m_table) + " VALUES (";
+    m_types.clear();
+    m_indexSql.clear();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) {
+            create += ", ";
+            insert += ", ";
+        }
+        const bool integer = columns[i].type == ColumnType::Integer;
+        create += quoted(names[i]) + (integer ? " INTEGER" : " TEXT");
+        insert += "?";
+        m_types.push_back(columns[i].type);
+        // Links are joined to their categories by category_id.
+        if (m_indexSql.empty() && integer && names[i] == "category_id")
+            m_indexSql = "CREATE INDEX " + quoted(m_table + "_category_id") + " ON " + quoted(m_table) + " (" +
+                         quoted(names[i]) + ")";
+    }
+    create += ")";
+    insert += ")";
+
+    // The table is replaced in the transaction that holds the first rows:
+    // until it commits, the earlier run's table stays as it was.
+    exec("BEGIN IMMEDIATE", "write to");
+    exec(("DROP TABLE IF EXISTS " + quoted(m_table)).c_str(), "replace the table " + m_table + " in");
+    exec(create.c_str(), "create the table " + m_table + " in");
+    if (sqlite3_prepare_v3(m_db, insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) != SQLITE_OK)
+        fail("write to");
+    m_rowsInTransaction = 0;
+}
+
+void DatabaseOutput::write(const std::vector<FieldValue>& values) {
+    if (!m_insert) throw SaxError(kErrWriteFailed, "The database " + m_path + " is closed");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const FieldValue& v = values[i];
+        const int at = static_cast<int>(i + 1);
+        int rc;
+        if (v.kind() == FieldValue::Kind::Number && m_types[i] == ColumnType::Integer) {
+            const double n = v.number();
+            rc = std::nearbyint(n) == n && std::fabs(n) < 9.2e18 ? sqlite3_bind_int64(m_insert, at, static_cast<sqlite3_int64>(n))
+                                                                : sqlite3_bind_double(m_insert, at, n);
+        } else if (v.kind() == FieldValue::Kind::String) {
+            rc = sqlite3_bind_text(m_insert, at, v.string().data(), static_cast<int>(v.string().size()), SQLITE_STATIC);
+        } else {
+            // The text the data file would hold: a number in plain decimal, empty as "".
+            m_number.clear();
+            v.appendTo(m_number);
+            rc = sqlite3_bind_text(m_insert, at, m_number.data(), static_cast<int>(m_number.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) fail("write to");
+    }
+    if (sqlite3_step(m_insert) != SQLITE_DONE) fail("write to");
+    sqlite3_reset(m_insert);
+    if (++m_rowsInTransaction >= kRowsPerTransaction) {
+        exec("COMMIT", "write to");
+        exec("BEGIN IMMEDIATE", "write to");
+        m_rowsInTransaction = 0;
+    }
+}
+
+void DatabaseOutput::close() {
+    if (!m_db) return;
+    sqlite3_finalize(m_insert);
+    m_insert = nullptr;
+    exec("COMMIT", "write to");
+    if (!m_indexSql.empty()) exec(m_indexSql.c_str(), "index the table " + m_table + " in");
+    shutDown();
+}
+
+void DatabaseOutput::abandon() noexcept {
+    if (!m_db) return;
+    sqlite3_finalize(m_insert);
+    m_insert = nullptr;
+    // Every row written so far stays, as it does in a text file (a commit
+    // that fails leaves the database as it was at the last one).
+    if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    shutDown();
+}
+
+void DatabaseOutput::shutDown() noexcept {
+    if (m_insert) sqlite3_finalize(m_insert);
+    m_insert = nullptr;
+    if (m_db) {
+        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+    m_db = nullptr;
+}
+
+} // namespace tallowby

@@ -1,0 +1,53 @@
+#pragma once
+// The rows of a run as a table of an SQLite database. The run replaces its
+// own table ("categories" or "links") and leaves every other table alone,
+// so one database can hold both dumps. Rows go in through one prepared
+// statement in transactions of kRowsPerTransaction; a run cut short
+// commits what it wrote, and a killed process leaves the database as it
+// was at its last commit (the journal stays on).
+
+#include <string>
+
+#include "RowOutput.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tallowby {
+
+class DatabaseOutput final : public RowOutput {
+public:
+    static constexpr std::uint64_t kRowsPerTransaction = 100000;
+    // How long a write waits for another program's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 2000;
+
+    DatabaseOutput(std::string path, std::string table) : m_path(std::move(path)), m_table(std::move(table)) {}
+    ~DatabaseOutput() override { abandon(); }
+
+    void open(const std::vector<Column>& columns) override;
+    void write(const std::vector<FieldValue>& values) override;
+    void close() override;
+    void abandon() noexcept override;
+    std::uint64_t filesCreated() const override { return m_opened; }
+
+    // The column names a job's fields get: braces of constant fields taken
+    // off, a name that repeats followed by "_2", "_3"...
+    static std::vector<std::string> columnNames(const std::vector<Column>& columns);
+
+private:
+    [[noreturn]] void fail(const std::string& doing);
+    void exec(const char* sql, const std::string& doing);
+    void shutDown() noexcept;
+
+    std::string m_path;
+    std::string m_table;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    std::vector<RowOutput::ColumnType> m_types;
+    std::uint64_t m_rowsInTransaction = 0;
+    std::string m_indexSql; // run once the rows are in
+    std::uint64_t m_opened = 0;
+    std::string m_number; // scratch for numbers written as text
+};
+
+} // namespace tallowby

@@ -1,0 +1,51 @@
+#pragma once
+// Where an extractor's rows go: TAB-separated text files beside a header
+// file (the usual output), or a table of an SQLite database when the output
+// path ends in ".sqlite" or ".db".
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FieldValue.h"
+
+namespace tallowby {
+
+class FileOps;
+
+class RowOutput {
+public:
+    enum class ColumnType { Text, Integer };
+    struct Column {
+        std::string name; // the field's name as the job lists it ("{source}" for a constant)
+        ColumnType type;
+    };
+
+    virtual ~RowOutput() = default;
+    // At the start of the document: makes the output anew, replacing what an
+    // earlier run of the same output left. Throws SaxError naming the file.
+    virtual void open(const std::vector<Column>& columns) = 0;
+    // One row, the values in column order. Throws SaxError on a failure.
+    virtual void write(const std::vector<FieldValue>& values) = 0;
+    // The end of the document: every row reaches its place, or this throws.
+    virtual void close() = 0;
+    // A run cut short (an error, STOP): keeps every row written so far and
+    // never throws.
+    virtual void abandon() noexcept = 0;
+    // Data files made so far (a database counts as one).
+    virtual std::uint64_t filesCreated() const = 0;
+};
+
+// The output path names a database: it ends in ".sqlite" or ".db", in any
+// letter case.
+bool isDatabaseOutput(std::string_view path);
+
+// The output for a run: text files, split every splitRows rows when given,
+// or a database table ("categories" or "links").
+std::unique_ptr<RowOutput> makeRowOutput(const std::string& outputPath, std::optional<double> splitRows,
+                                         const std::string& tableName, FileOps& ops);
+
+} // namespace tallowby

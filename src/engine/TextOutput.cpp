@@ -1,0 +1,50 @@
+#include "TextOutput.h"
+
+#include "DatabaseOutput.h"
+
+namespace tallowby {
+
+bool isDatabaseOutput(std::string_view path) {
+    auto endsWith = [&](std::string_view ext) {
+        if (path.size() < ext.size()) return false;
+        for (std::size_t i = 0; i < ext.size(); ++i) {
+            char c = path[path.size() - ext.size() + i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != ext[i]) return false;
+        }
+        return true;
+    };
+    return endsWith(".sqlite") || endsWith(".db");
+}
+
+std::unique_ptr<RowOutput> makeRowOutput(const std::string& outputPath, std::optional<double> splitRows,
+                                         const std::string& tableName, FileOps& ops) {
+    if (isDatabaseOutput(outputPath)) return std::make_unique<DatabaseOutput>(outputPath, tableName);
+    return std::make_unique<TextOutput>(outputPath, splitRows, ops);
+}
+
+void TextOutput::open(const std::vector<Column>& columns) {
+    m_out.abandon();
+    m_fileRows = 0;
+    m_files = 1;
+    std::string header;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) header += '\t';
+        header += columns[i].name;
+    }
+    header += "\r\n";
+    // A file that cannot be created stops the run here with its name and
+    // the reason, rather than at some later record or not at all.
+    removeEarlierParts(m_path, *m_ops);
+    writeWholeFile(headerFileName(m_path), header, *m_ops);
+    m_out.create(m_path);
+}
+
+void TextOutput::nextFile() {
+    m_files += 1;
+    m_fileRows = 0;
+    m_out.close();
+    m_out.create(dataFileName(m_path, m_files));
+}
+
+} // namespace tallowby
