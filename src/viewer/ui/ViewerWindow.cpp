@@ -149,7 +149,7 @@ ViewerWindow::ViewerWindow(ViewerHost& host, Prompter& prompter, QWidget* parent
     // The navigation frame keeps to the right edge, the grid spans the
     // width, the cell's text runs along the bottom.
     auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
+    top->setContentsMargins(4, 0, 0, 0);
     top->addWidget(m_pageSizeLabel);
     top->addWidget(m_pageSizeEdit);
     top->addStretch(1);

@@ -57,8 +57,9 @@ class ViewerWindow : public QWidget {
     // and the grid stays empty. Ignored (false) while a load or a page is
     // under way.
     bool openFile(const QString& path);
-    // Shows rows from any source; openFile() uses it for text files.
-    // viewStatus becomes the status text.
+    // Shows rows from any source from its first row, as openFile() does for
+    // text files; viewStatus becomes the status text. Ignored while a load or
+    // a page is under way.
     void openRows(std::unique_ptr<RowSource> rows, const QString& viewStatus);
     // Load from file: asks for a file ("Load Text from File") and opens it,
     // remembering its folder.
