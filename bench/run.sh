@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Benchmark: tallowby-cli against a bare libxml2 parse of the same dumps.
+# Benchmark: tallowby-cli against a bare libxml2 parse of the same dumps,
+# and the viewer's line index on a large output file.
 #
 #   bench/run.sh [BUILD_DIR [SIZE_MB [WORK_DIR [REPS]]]]
 #
@@ -7,6 +8,8 @@
 # SIZE_MB, WORK_DIR, REPS); a positional argument wins. Other settings:
 #   SEED=S        generator seed (default 1)
 #   CLI=PATH      converter binary (default BUILD_DIR/tallowby-cli)
+#   SECTIONS=...  which parts run: "convert", "viewer" or both (the default,
+#                 "convert viewer"); the viewer part is bench/viewer.sh
 #
 # Generates (or reuses) a content dump of SIZE_MB MiB and a structure dump
 # of SIZE_MB/3 MiB in WORK_DIR, then times every run REPS times with GNU
@@ -41,6 +44,33 @@ for v in SIZE_MB REPS SEED; do
         die "$v must be a positive integer (got '${!v}')"
     fi
 done
+
+SECTIONS=${SECTIONS:-convert viewer}
+has_section() { [[ " $SECTIONS " == *" $1 "* ]]; }
+for s in $SECTIONS; do
+    [[ $s == convert || $s == viewer ]] || die "unknown section '$s' in SECTIONS (convert, viewer)"
+done
+
+# ------------------------------------------------------------ viewer
+
+VIEWER_FAILED=0
+if has_section viewer; then
+    echo "== viewer" >&2
+    status=0
+    REPS=$REPS bash "$(dirname "$0")/viewer.sh" "$BUILD_DIR" "$WORK_DIR" || status=$?
+    if ((status == 2)); then exit 2; fi
+    if ((status != 0)); then VIEWER_FAILED=1; fi
+fi
+if ! has_section convert; then
+    echo
+    if ((VIEWER_FAILED)); then
+        echo "RESULT: FAIL"
+        exit 1
+    fi
+    echo "RESULT: PASS"
+    exit 0
+fi
+echo "== convert" >&2
 
 TIME_BIN=/usr/bin/time
 if [[ ! -x $TIME_BIN ]] || ! "$TIME_BIN" --version 2>&1 | grep -q 'GNU'; then
@@ -227,6 +257,11 @@ for name in cli_content cli_content_filter cli_structure; do
     fi
     printf '%-36s %7s  target <  %s MB  %s\n' "peak RSS $name" "${RSS_MB[$name]}" "$TARGET_RSS_MB" "$verdict"
 done
+
+if ((VIEWER_FAILED)); then
+    echo "viewer goals (see above)                       FAIL"
+    FAILED=1
+fi
 
 echo
 if ((FAILED)); then

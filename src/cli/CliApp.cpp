@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "BuildInfo.h"
 #include "Job.h"
 #include "KindProbe.h"
 #include "ProjectFile.h"
@@ -50,6 +51,7 @@ const char* kUsage =
     "Usage: tallowby-cli JOB.mqp [--yes] [--quiet]\n"
     "       tallowby-cli --type structure|content --in DUMP --out FILE\n"
     "                    [--fields LIST] [--filter TEXT] [--split N] [--yes] [--quiet]\n"
+    "       tallowby-cli --help | --version\n"
     "\n"
     "Converts an Open Directory RDF dump (plain or .gz) into TAB-separated files.\n"
     "  --fields LIST  comma-separated field names in output order; {name}=value adds\n"
@@ -59,6 +61,7 @@ const char* kUsage =
     "  --split N      rows per output file (at least 1000)\n"
     "  --yes          answer Yes when asked whether to go on with a dump of unknown kind\n"
     "  --quiet        no progress display\n"
+    "  --version      print the version and exit\n"
     "Exit status: 0 done, 2 invalid job or wrong dump, 3 parse or I/O error, 130 stopped.\n";
 
 struct Options {
@@ -110,6 +113,10 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
         };
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
+            return 0;
+        } else if (a == "--version") {
+            std::cout << "tallowby-cli " << build::kVersionMajor << '.' << build::kVersionMinor << " (Build "
+                      << build::kVersionBuild << ")\n";
             return 0;
         } else if (a == "--yes" || a == "-y") {
             o.yes = true;

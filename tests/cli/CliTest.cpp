@@ -131,6 +131,15 @@ TEST_F(Cli, ContentRunPrintsTheSummaryAndWritesFiles) {
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 5);
 }
 
+TEST_F(Cli, VersionIsPrintedAndListedInTheHelp) {
+    Result r = run(dir, {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "tallowby-cli 1.1 (Build 531)\n");
+    r = run(dir, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, StructureRunFromAProjectFileWithFilter) {
     test::writeFile(dir.file("job.mqp"), " 0 \r\nstructure.rdf.u8\r\ncats.tab\r\nname;;category_id;\r\n top/a \r\n\r\n");
     Result r = run(dir, {"job.mqp"});

@@ -94,7 +94,7 @@ MainWindow::MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl&
     // show and hide them.
     m_jobWindow = new JobWindow(*this, m_prompter, m_process, m_clock);
     m_jobWindow->setObjectName("jobWindow");
-    m_viewer = new ViewerWindow;
+    m_viewer = new ViewerWindow(*this, m_prompter);
     m_viewer->setObjectName("viewerWindow");
     m_intro = new IntroView;
     m_intro->setObjectName("introView");

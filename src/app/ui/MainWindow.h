@@ -10,6 +10,7 @@
 #include "JobWindow.h"
 #include "RememberedFolders.h"
 #include "Services.h"
+#include "ViewerWindow.h"
 
 class QLabel;
 class QMdiArea;
@@ -26,7 +27,7 @@ class InstanceLock;
 class IntroView;
 class ViewerWindow;
 
-class MainWindow : public QMainWindow, public JobWindowHost {
+class MainWindow : public QMainWindow, public JobWindowHost, public ViewerHost {
     Q_OBJECT
 public:
     // configFolder: where the remembered folders (dir.dat) are kept.
@@ -58,6 +59,8 @@ public:
     void showJobWindow() override;
     void showSummary(const RunSummary& values) override;
     void showProgress(double fraction, double secondsLeft) override;
+    // TODO(lead): close the job window's output that is still open.
+    void finishRunningOutput() override {}
 
     enum class View { Job, Viewer, Introduction };
     View view() const { return m_view; }
