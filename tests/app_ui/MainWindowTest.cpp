@@ -3,6 +3,10 @@
 // process carrying a job through to its output files.
 
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,10 +24,12 @@
 #include <functional>
 #include <sstream>
 
+#include "AboutDialog.h"
 #include "CommandBar.h"
 #include "QtServices.h"
 #include "ProjectFile.h"
 #include "RelaunchLine.h"
+#include "ViewerWindow.h"
 #include "MainWindow.h"
 
 using namespace tallowby;
@@ -90,12 +96,23 @@ class TestMain : public MainWindow {
 public:
     using MainWindow::MainWindow;
     QStringList dialogs;
+    // A button the user presses in the next modal dialog, by object name.
+    QString press;
 
 protected:
     int execModal(QDialog& d) override {
         dialogs << d.windowTitle();
+        if (!press.isEmpty()) {
+            if (auto* button = d.findChild<QPushButton*>(press)) button->click();
+            press.clear();
+        }
         return 0;
     }
+};
+
+struct FakeLinks : LinkOpener {
+    QList<QUrl> opened;
+    void open(const QUrl& url) override { opened << url; }
 };
 
 int countLines(const QString& path) {
@@ -584,6 +601,93 @@ private slots:
             QVERIFY(!cliBytes.isEmpty());
             QCOMPARE(b.readAll(), cliBytes);
         }
+    }
+
+    // ---- the viewer, the layout pass, the about box ---------------------------------
+
+    void resizesGiveOneLayoutPassAndTheViewsFit() {
+        QVERIFY(w->start(""));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTRY_VERIFY(w->layoutPasses() >= 1);
+        click("toolbar", "mView");
+        for (int width : {700, 760, 820, 880, 900}) {
+            const int passes = w->layoutPasses();
+            for (int i = 0; i < 10; ++i) w->resize(width - i, 520 + i);
+            QTRY_COMPARE(w->layoutPasses(), passes + 1);
+            QTest::qWait(20);
+            QCOMPARE(w->layoutPasses(), passes + 1);
+            auto* mdi = w->findChild<QMdiArea*>();
+            QTRY_VERIFY(!mdi->horizontalScrollBar()->isVisible() && !mdi->verticalScrollBar()->isVisible());
+            const QRect room(QPoint(0, 0), mdi->viewport()->size());
+            for (QWidget* view : {static_cast<QWidget*>(w->viewer()), w->findChild<QWidget*>("introView")}) {
+                auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+                QVERIFY(sub);
+                QCOMPARE(sub->geometry(), room);
+            }
+        }
+    }
+
+    // "View Result": the output in the viewer, its folder remembered.
+    void viewResultShowsTheOutputInTheViewer() {
+        QTemporaryDir dir;
+        const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
+        QVERIFY(w->start(""));
+        job()->applySettings({kContentDump, (samples + "content.rdf.u8").toStdString(),
+                              dir.filePath("links.txt").toStdString(), defaultFields(kContentDump), "", ""});
+        w->press = "viewResultButton";
+        job()->runExtraction();
+        QCOMPARE(w->dialogs, QStringList{"Summary"});
+        QCOMPARE(w->view(), MainWindow::View::Viewer);
+        QCOMPARE(w->viewer()->lineCount(), std::uint64_t(300));
+        QCOMPARE(w->viewer()->viewStatus(), "300 lines in file " + dir.filePath("links.txt"));
+        QCOMPARE(w->findChild<QLabel*>("statusLabel")->text(), w->viewer()->viewStatus());
+        QCOMPARE(QString::fromStdString(w->folders().viewerFolder), dir.path() + "/");
+        QFile f(dirDat());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().endsWith((dir.path() + "/\r\n").toUtf8()));
+    }
+
+    void loadFromFileLoadsIntoTheViewer() {
+        QTemporaryDir dir;
+        QFile text(dir.filePath("t.tab"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("a\tb\r\nc\td\r\n");
+        text.close();
+        QVERIFY(w->start(""));
+        // From the job view the file loads behind it; the view stays.
+        dialogs.answers << text.fileName();
+        click("toolbar", "mLoadFromFile");
+        QCOMPARE(dialogs.requests.last().title, QString("Load Text from File"));
+        QCOMPARE(w->view(), MainWindow::View::Job);
+        QCOMPARE(w->viewer()->lineCount(), std::uint64_t(2));
+        QCOMPARE(QString::fromStdString(w->folders().viewerFolder), dir.path() + "/");
+    }
+
+    void fileNamedOnTheCommandLineOpensInTheViewer() {
+        QTemporaryDir dir;
+        QFile text(dir.filePath("any name.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("one\r\ntwo\r\nthree");
+        text.close();
+        QVERIFY(w->start(text.fileName()));
+        w->finishStart();
+        QCOMPARE(w->view(), MainWindow::View::Viewer);
+        QCOMPARE(w->viewer()->lineCount(), std::uint64_t(3));
+        QVERIFY(prompter.texts.isEmpty());
+    }
+
+    void aboutOpensTheAboutBox() {
+        w.reset();
+        FakeLinks links;
+        w = std::make_unique<TestMain>(prompter, dialogs, process, clock, lock, configDir->path(), &links);
+        QVERIFY(w->start(""));
+        click("mHelp", "mAbout");
+        click("toolbar", "mAbout");
+        QCOMPARE(w->dialogs, (QStringList{"About Tallowby", "About Tallowby"}));
+        w->press = "closeButton";
+        click("mHelp", "mAbout");
+        QVERIFY(links.opened.isEmpty());
     }
 
     void exitShutsDown() {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include "CommandBar.h"
 #include "QtServices.h"
 #include "RelaunchLine.h"
+#include "AboutDialog.h"
 #include "IntroView.h"
 #include "SummaryDialog.h"
 #include "ViewerWindow.h"
@@ -47,9 +49,21 @@ QPixmap lamp(const QColor& color) {
 } // namespace
 
 MainWindow::MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock,
-                       InstanceLock& lock, const QString& configFolder, QWidget* parent)
+                       InstanceLock& lock, const QString& configFolder, LinkOpener* links, QWidget* parent)
     : QMainWindow(parent), m_prompter(prompter), m_dialogs(dialogs), m_process(process), m_clock(clock),
       m_lock(lock), m_configFolder(configFolder) {
+    if (!links) {
+        m_ownLinks = std::make_unique<DesktopLinkOpener>();
+        links = m_ownLinks.get();
+    }
+    m_links = links;
+    setWindowIcon(QIcon(AboutDialog::productPicture(64)));
+    // A resize only arms the timer: a burst of resizes costs one layout pass.
+    m_layoutTimer = new QTimer(this);
+    m_layoutTimer->setObjectName("layoutTimer");
+    m_layoutTimer->setSingleShot(true);
+    m_layoutTimer->setInterval(1);
+    connect(m_layoutTimer, &QTimer::timeout, this, &MainWindow::layoutViews);
     setWindowTitle("Morrowgate - Tallowby");
     m_lampPictures[0] = lamp(QColor(220, 30, 30));
     m_lampPictures[1] = lamp(QColor(30, 190, 60));
@@ -191,6 +205,7 @@ bool MainWindow::start(const QString& argumentText) {
     placeFrame();
 
     if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mParse"));
+    m_layoutTimer->start();
     setStatusText("");
     loadFolders(foldersFile(), m_folders);
     setWindowTitle("Tallowby");
@@ -226,8 +241,29 @@ void MainWindow::openFile(const QString& path) {
         m_jobWindow->loadProject(path);
         return;
     }
-    // Any other file belongs to the viewer, which is still to come.
-    m_prompter.message("The viewer is not yet available: " + path);
+    // Any other file opens in the viewer, which comes forward.
+    m_viewer->openFile(path);
+    if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mView"));
+}
+
+void MainWindow::finishRunningOutput() { m_jobWindow->finishOutput(); }
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    m_layoutTimer->start();
+}
+
+void MainWindow::layoutViews() {
+    ++m_layoutPasses;
+    // The room as it is once the views fit: without the scroll bars that a
+    // view larger than the old room may have brought up.
+    const QSize room = m_mdi->maximumViewportSize();
+    if (room.isEmpty()) return;
+    for (QMdiSubWindow* sub : {m_viewerSub, m_introSub}) {
+        const QRect fit(QPoint(0, 0), room);
+        if (sub->geometry() != fit) sub->setGeometry(fit);
+    }
+    m_viewer->layoutColumns();
 }
 
 std::string MainWindow::foldersFile() const {
@@ -338,6 +374,7 @@ void MainWindow::showSummary(const RunSummary& values) {
         QFileInfo info(output);
         m_folders.viewerFolder = folderOfChoice(output.toStdString(), info.fileName().toStdString());
         saveFolders();
+        m_viewer->openFile(output);
         if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mView"));
     };
     execModal(summary);
@@ -466,9 +503,16 @@ void MainWindow::loadProject() {
     m_jobWindow->loadProject(choice->path);
 }
 
-void MainWindow::loadFromFile() { m_prompter.message("The viewer is not yet available."); }
+void MainWindow::loadFromFile() {
+    // The file loads into the viewer; the view stays as it is.
+    m_viewer->loadFromFile();
+}
 
-void MainWindow::showAbout() { m_prompter.message("The about box is not yet available."); }
+void MainWindow::showAbout() {
+    // A new box each time, filled as it opens.
+    AboutDialog about(*m_links, this);
+    execModal(about);
+}
 
 void MainWindow::onBandChanged(CommandBand* band) {
     if (!band) return;

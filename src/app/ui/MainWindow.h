@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <memory>
 #include <string>
 
 #include "JobWindow.h"
@@ -17,6 +18,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
 class QDialog;
+class QTimer;
 
 namespace tallowby {
 
@@ -25,14 +27,17 @@ class CommandBar;
 class CommandTool;
 class InstanceLock;
 class IntroView;
+class LinkOpener;
 class ViewerWindow;
 
 class MainWindow : public QMainWindow, public JobWindowHost, public ViewerHost {
     Q_OBJECT
 public:
-    // configFolder: where the remembered folders (dir.dat) are kept.
+    // configFolder: where the remembered folders (dir.dat) are kept; links:
+    // what opens the about box's links (the desktop's browser and mail
+    // program when none is given).
     MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock, InstanceLock& lock,
-               const QString& configFolder, QWidget* parent = nullptr);
+               const QString& configFolder, LinkOpener* links = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Start-up with the program's argument text; false when this process
@@ -59,13 +64,15 @@ public:
     void showJobWindow() override;
     void showSummary(const RunSummary& values) override;
     void showProgress(double fraction, double secondsLeft) override;
-    // TODO(lead): close the job window's output that is still open.
-    void finishRunningOutput() override {}
+    void finishRunningOutput() override;
 
     enum class View { Job, Viewer, Introduction };
     View view() const { return m_view; }
     bool lampIsGreen() const { return m_lampGreen; }
     JobWindow* jobWindow() const { return m_jobWindow; }
+    ViewerWindow* viewer() const { return m_viewer; }
+    // Layout passes run so far (one per burst of resizes).
+    int layoutPasses() const { return m_layoutPasses; }
 
 public slots:
     void newProject();
@@ -80,12 +87,16 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Shows a modal dialog; tests replace it.
     virtual int execModal(QDialog& dialog);
 
 private:
     void buildCommandBar();
+    // Fits the viewer and the introduction to the room beside the side
+    // strip; the job window keeps its designed size.
+    void layoutViews();
     // The frame at its designed size, no larger than the work area, centred in it.
     void placeFrame();
     void enterView(View v);
@@ -121,6 +132,10 @@ private:
     QMdiSubWindow* m_viewerSub = nullptr;
     QMdiSubWindow* m_introSub = nullptr;
     bool m_fitted = false;
+    QTimer* m_layoutTimer = nullptr;
+    int m_layoutPasses = 0;
+    std::unique_ptr<LinkOpener> m_ownLinks;
+    LinkOpener* m_links = nullptr;
     bool m_framePlaced = false;
 };
 
