@@ -255,6 +255,10 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::layoutViews() {
     ++m_layoutPasses;
+    if (m_refitJob) {
+        m_refitJob = false;
+        fitJobWindow();
+    }
     // The room as it is once the views fit: without the scroll bars that a
     // view larger than the old room may have brought up.
     const QSize room = m_mdi->maximumViewportSize();
@@ -290,14 +294,21 @@ void MainWindow::showEvent(QShowEvent* event) {
         m_framePlaced = true;
         // The frame is known once the window manager has put it round the window.
         QTimer::singleShot(100, this, [this] {
-            if (frameGeometry().size() != geometry().size() && windowState() == Qt::WindowNoState) placeFrame();
+            if (frameGeometry().size() != geometry().size() && windowState() == Qt::WindowNoState) {
+                m_refitJob = true;
+                placeFrame();
+            }
         });
     }
     if (m_fitted) return;
     m_fitted = true;
+    fitJobWindow();
+}
+
+void MainWindow::fitJobWindow() {
     // The job window's designed size, as far as the window's first size
     // leaves room for it: the field grid gives way first.
-    QSize room = m_mdi->viewport()->size();
+    QSize room = m_mdi->maximumViewportSize();
     QSize want = m_jobSub->sizeHint();
     if (room.isValid() && !room.isEmpty())
         m_jobSub->resize(want.boundedTo(room).expandedTo(m_jobSub->minimumSizeHint()));
@@ -362,6 +373,10 @@ void MainWindow::setPlacement(const Placement& p) {
     if (p.state == 1) setWindowState(Qt::WindowMinimized);
     else if (p.state == 2) setWindowState(Qt::WindowMaximized);
     else setWindowState(Qt::WindowNoState);
+    // The job window fits the restored window as it fitted the first one,
+    // once the window system has given the window its size.
+    m_refitJob = true;
+    m_layoutTimer->start();
 }
 
 void MainWindow::showJobWindow() { showChild(m_jobSub, true); }
@@ -371,8 +386,10 @@ int MainWindow::execModal(QDialog& dialog) { return dialog.exec(); }
 void MainWindow::showSummary(const RunSummary& values) {
     SummaryDialog summary(values, this);
     summary.onViewResult = [this](const QString& output) {
+        // A job may name its output relative to where it runs; the folder
+        // remembered for the next start is the absolute one.
         QFileInfo info(output);
-        m_folders.viewerFolder = folderOfChoice(output.toStdString(), info.fileName().toStdString());
+        m_folders.viewerFolder = folderOfChoice(info.absoluteFilePath().toStdString(), info.fileName().toStdString());
         saveFolders();
         m_viewer->openFile(output);
         if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mView"));

@@ -99,6 +99,8 @@ private:
     void layoutViews();
     // The frame at its designed size, no larger than the work area, centred in it.
     void placeFrame();
+    // The job window at its designed size, or the room there is.
+    void fitJobWindow();
     void enterView(View v);
     // The Task menu's commands as a view leaves them (other bands keep theirs).
     void setTaskStates(bool project, bool loadFromFile);
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<LinkOpener> m_ownLinks;
     LinkOpener* m_links = nullptr;
     bool m_framePlaced = false;
+    bool m_refitJob = false; // the window got its start-up size anew: fit the job window once more
 };
 
 } // namespace tallowby

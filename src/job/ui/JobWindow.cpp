@@ -55,10 +55,14 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     m_kindList->setObjectName("kindList");
     m_kindList->addItem(q(fileTypeText(kStructureDump)));
     m_kindList->addItem(q(fileTypeText(kContentDump)));
-    m_kindList->setMaximumHeight(m_kindList->sizeHintForRow(0) * 2 + 2 * m_kindList->frameWidth() + 4);
     // The list is a single stop on the way through the window; with the
-    // selection already on one item, only a frame tells that it has the focus.
-    m_kindList->setStyleSheet("QListWidget:focus { border: 2px solid palette(highlight); }");
+    // selection already on one item, only its frame tells that it has the
+    // focus. The frame keeps its thickness, so the two items always fit.
+    m_kindList->setStyleSheet("QListWidget { border: 1px solid palette(mid); padding: 1px; }"
+                              "QListWidget:focus { border: 2px solid palette(highlight); padding: 0px; }");
+    m_kindList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_kindList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_kindList->setFixedHeight(m_kindList->sizeHintForRow(0) * 2 + 2 * 2 + 2);
     kindLabel->setBuddy(m_kindList);
 
     auto* dumpLabel = new QLabel("&RDF file", m_inputsFrame);
@@ -129,12 +133,18 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     grid->addWidget(m_filterLabel, 3, 0);
     grid->addWidget(m_filterEdit, 3, 1, 1, 2);
     grid->addWidget(splitLabel, 4, 0);
-    grid->addWidget(m_splitEdit, 4, 1, 1, 2);
-    grid->addWidget(m_repairCheck, 5, 1, 1, 2);
-    grid->addWidget(fieldsLabel, 6, 0, 1, 3);
-    grid->addWidget(fieldTools, 7, 0, 1, 3);
-    grid->addWidget(m_fieldGrid, 8, 0, 1, 3);
-    grid->addWidget(m_parseButton, 9, 0, 1, 3, Qt::AlignRight);
+    auto* splitRow = new QHBoxLayout;
+    splitRow->setContentsMargins(0, 0, 0, 0);
+    m_splitEdit->setMaximumWidth(110);
+    splitRow->addWidget(m_splitEdit);
+    splitRow->addSpacing(12);
+    splitRow->addWidget(m_repairCheck);
+    splitRow->addStretch();
+    grid->addLayout(splitRow, 4, 1, 1, 2);
+    grid->addWidget(fieldsLabel, 5, 0, 1, 3);
+    grid->addWidget(fieldTools, 6, 0, 1, 3);
+    grid->addWidget(m_fieldGrid, 7, 0, 1, 3);
+    grid->addWidget(m_parseButton, 8, 0, 1, 3, Qt::AlignRight);
 
     m_stopFrame = new QFrame(this);
     m_stopFrame->setObjectName("stopFrame");
