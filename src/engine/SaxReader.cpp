@@ -196,8 +196,11 @@ struct SaxReader::Impl {
     // and only returns -1) is reported as one, so that a halted parse can
     // never pass for a finished document.
     void afterPush(int result, bool terminated) {
-        if (!genericText.empty()) onLibraryText(this, "%s\n", std::string(genericText).c_str());
-        genericText.clear();
+        if (!genericText.empty()) {
+            std::string rest = std::move(genericText);
+            genericText.clear();
+            onLibraryText(this, "%s\n", rest.c_str());
+        }
         std::string joined;
         int code = 0;
         bool failed = false;
