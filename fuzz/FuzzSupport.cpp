@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <unistd.h>
@@ -77,14 +78,22 @@ ScratchFolder& ScratchFolder::instance() {
 
 ScratchFolder::ScratchFolder() {
     // Memory-backed when the system has it: every input is written once.
-    std::string base =
+    std::filesystem::path base =
         std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = base + "/tallowby-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::abort();
+    // libFuzzer ends its processes without running destructors (a crash, a
+    // fork-mode job that ran out of time): sweep the folders of processes
+    // that are gone, known by the process id in the name.
+    std::error_code ec;
+    const std::string prefix = "tallowby-fuzz-";
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + prefix.size()));
+        if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
     }
-    m_path = pattern;
+    m_path = (base / (prefix + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(m_path, ec);
+    if (!std::filesystem::create_directory(m_path, ec)) checkFailed("scratch", "cannot create " + m_path);
 }
 
 ScratchFolder::~ScratchFolder() {
