@@ -166,13 +166,18 @@ struct SaxReader::Impl {
         });
     }
 
-    static void onLibraryError(void* ctx, xmlErrorPtr err) {
+    // These two are called from libxml2's C frames: nothing may escape them.
+    static void onLibraryError(void* ctx, xmlErrorPtr err) noexcept {
         auto* im = static_cast<Impl*>(ctx);
         if (!im || !err || im->notes.size() >= kMaxNotes) return;
-        im->notes.push_back({err->level, err->code, trimmed(err->message)});
+        try {
+            im->notes.push_back({err->level, err->code, trimmed(err->message)});
+        } catch (...) {
+            im->notes.clear(); // out of memory: the halted parser is still reported
+        }
     }
 
-    static void onLibraryText(void* ctx, const char* format, ...) {
+    static void onLibraryText(void* ctx, const char* format, ...) noexcept {
         auto* im = static_cast<Impl*>(ctx);
         if (!im || !format) return;
         char buf[512];
@@ -181,12 +186,17 @@ struct SaxReader::Impl {
         int n = std::vsnprintf(buf, sizeof buf, format, args);
         va_end(args);
         if (n <= 0) return;
-        // The plain channel may deliver one line in several calls.
-        im->genericText.append(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
-        for (std::size_t eol; (eol = im->genericText.find('\n')) != std::string::npos;) {
-            std::string line = trimmed(im->genericText.substr(0, eol).c_str());
-            im->genericText.erase(0, eol + 1);
-            if (!line.empty() && im->notes.size() < kMaxNotes) im->notes.push_back({XML_ERR_ERROR, 0, line});
+        try {
+            // The plain channel may deliver one line in several calls.
+            im->genericText.append(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
+            for (std::size_t eol; (eol = im->genericText.find('\n')) != std::string::npos;) {
+                std::string line = trimmed(im->genericText.substr(0, eol).c_str());
+                im->genericText.erase(0, eol + 1);
+                if (!line.empty() && im->notes.size() < kMaxNotes)
+                    im->notes.push_back({XML_ERR_ERROR, 0, line});
+            }
+        } catch (...) {
+            im->genericText.clear();
         }
     }
 
