@@ -30,7 +30,7 @@ void ContentExtractor::startElement(std::string_view, std::string_view localName
     switch (classify(localName)) {
     case Tag::ExternalPage:
         endText();
-        if (attributes.length() > 0) setString(Url, attributes.value(0));
+        if (attributes.length() > 0) setAttributeString(Url, attributes.value(0));
         break;
     case Tag::Title: beginText(TextTarget::Title); break;
     case Tag::Description: beginText(TextTarget::Description); break;

@@ -103,7 +103,7 @@ void Extractor::applyText() {
 void Extractor::takeCategoryPath(const Attributes& attributes) {
     if (attributes.length() == 0) return;
     std::string_view path = attributes.value(0);
-    setString(CategoryPath, path);
+    setAttributeString(CategoryPath, path);
     if (filtering()) m_categoryMatches = m_filter.matches(path);
 }
 

@@ -2,6 +2,7 @@
 // What the two extractors share: the field table, text collection and
 // cleaning, row writing with splitting, error reports and finish().
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,21 @@ protected:
     }
     void setString(Role r, std::string_view v) {
         for (int i : m_roleColumns[r]) m_values[i].setString(v);
+    }
+    // An attribute value as a column: a TAB or a line feed in it (written
+    // as a character reference, which survives attribute normalisation)
+    // would shift the row's columns or break the row in two, so both go, as
+    // they do from element text.
+    void setAttributeString(Role r, std::string_view v) {
+        if (!std::memchr(v.data(), '\t', v.size()) && !std::memchr(v.data(), '\n', v.size())) {
+            setString(r, v);
+            return;
+        }
+        std::string clean;
+        clean.reserve(v.size());
+        for (char c : v)
+            if (c != '\t' && c != '\n') clean += c;
+        setString(r, clean);
     }
     // Moves text into the role's columns (copies for any beyond the first).
     void takeString(Role r, std::string& text) {

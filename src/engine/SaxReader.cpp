@@ -7,11 +7,13 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -113,7 +115,129 @@ struct SaxReader::Impl {
     std::string fatalMessage;
     AttributeList attrs;
 
-    static Impl* of(void* ctx) { return static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+    // What libxml2 said outside the parser context (its encoding converters
+    // and input buffers report through the process-wide error channels),
+    // collected while one chunk is fed and turned into a report afterwards.
+    struct LibraryNote {
+        xmlErrorLevel level;
+        int code;
+        std::string message;
+    };
+    std::vector<LibraryNote> notes;
+    std::string genericText; // unfinished line of the plain-text channel
+
+    // Null until the reader has attached itself to the context; libxml2
+    // could report before that only if it was fed before attaching.
+    static Impl* of(void* ctx) {
+        return ctx ? static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private) : nullptr;
+    }
+
+    static std::string trimmed(const char* text) {
+        std::string msg = text ? text : "";
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' '))
+            msg.pop_back();
+        return msg;
+    }
+
+    // Where the parser stands now, for reports that come without a position.
+    int currentLine() const { return ctxt && ctxt->input ? ctxt->input->line : 0; }
+    int currentColumn() const { return ctxt && ctxt->input ? ctxt->input->col : 0; }
+
+    void reportFatal(int line, int column, const std::string& message, int code) {
+        if (fatal) return;
+        fatal = true;
+        fatalMessage = message + " (" + std::to_string(line) + "," + std::to_string(column) + ")";
+        // Report only the first fatal error: it is the cause, the rest is noise.
+        xmlStopParser(ctxt);
+        ErrorHandler* h = reader->m_errors;
+        if (!h) return;
+        guarded([&] {
+            FixedLocator loc(line, column);
+            h->fatalError(loc, message, code);
+        });
+    }
+
+    void reportWarning(int line, int column, const std::string& message, int code) {
+        ErrorHandler* h = reader->m_errors;
+        if (!h) return;
+        guarded([&] {
+            FixedLocator loc(line, column);
+            h->ignorableWarning(loc, message, code);
+        });
+    }
+
+    // These two are called from libxml2's C frames: nothing may escape them.
+    static void onLibraryError(void* ctx, xmlErrorPtr err) noexcept {
+        auto* im = static_cast<Impl*>(ctx);
+        if (!im || !err || im->notes.size() >= kMaxNotes) return;
+        try {
+            im->notes.push_back({err->level, err->code, trimmed(err->message)});
+        } catch (...) {
+            im->notes.clear(); // out of memory: the halted parser is still reported
+        }
+    }
+
+    static void onLibraryText(void* ctx, const char* format, ...) noexcept {
+        auto* im = static_cast<Impl*>(ctx);
+        if (!im || !format) return;
+        char buf[512];
+        va_list args;
+        va_start(args, format);
+        int n = std::vsnprintf(buf, sizeof buf, format, args);
+        va_end(args);
+        if (n <= 0) return;
+        try {
+            // The plain channel may deliver one line in several calls.
+            im->genericText.append(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
+            for (std::size_t eol; (eol = im->genericText.find('\n')) != std::string::npos;) {
+                std::string line = trimmed(im->genericText.substr(0, eol).c_str());
+                im->genericText.erase(0, eol + 1);
+                if (!line.empty() && im->notes.size() < kMaxNotes)
+                    im->notes.push_back({XML_ERR_ERROR, 0, line});
+            }
+        } catch (...) {
+            im->genericText.clear();
+        }
+    }
+
+    // After each push: what libxml2 said on its own channels becomes part of
+    // this parse's report, and a parser that stopped without reporting a
+    // fatal error (libxml2 2.9 halts on a chunk its encoder cannot convert
+    // and only returns -1) is reported as one, so that a halted parse can
+    // never pass for a finished document.
+    void afterPush(int result, bool terminated) {
+        if (!genericText.empty()) {
+            std::string rest = std::move(genericText);
+            genericText.clear();
+            onLibraryText(this, "%s\n", rest.c_str());
+        }
+        std::string joined;
+        int code = 0;
+        bool failed = false;
+        for (const LibraryNote& note : notes) {
+            if (note.level == XML_ERR_WARNING) {
+                reportWarning(currentLine(), currentColumn(), note.message, note.code);
+                continue;
+            }
+            failed = true;
+            if (!code) code = note.code;
+            if (joined.find(note.message) != std::string::npos) continue;
+            if (!joined.empty()) joined += "; ";
+            joined += note.message;
+        }
+        notes.clear();
+        if (pending || fatal || !refused.empty()) return;
+        // A non-zero result alone also follows a reported non-fatal error
+        // (the document is then not well-formed), which is no halt.
+        bool halted = ctxt->disableSAX || (!terminated && ctxt->instate == XML_PARSER_EOF) ||
+                      (result != 0 && ctxt->wellFormed);
+        if (!failed && !halted) return;
+        if (joined.empty()) joined = "The XML parser stopped without reporting why";
+        if (!code) code = result != 0 ? result : XML_ERR_INTERNAL_ERROR;
+        reportFatal(currentLine(), currentColumn(), joined, code);
+    }
+
+    static constexpr std::size_t kMaxNotes = 16;
 
     // Exceptions must never unwind through libxml2's C frames: catch here,
     // stop the parser, and let parseFile rethrow after the push call returns.
@@ -129,7 +253,7 @@ struct SaxReader::Impl {
 
     static void onLocator(void* ctx, xmlSAXLocatorPtr) {
         Impl* im = of(ctx);
-        if (!im->reader->m_content) return;
+        if (!im || !im->reader->m_content) return;
         im->guarded([&] {
             LiveLocator loc(im->ctxt);
             im->reader->m_content->documentLocator(loc);
@@ -141,12 +265,12 @@ struct SaxReader::Impl {
         // subset's entity declarations are stored in; no tree is built.
         xmlSAX2StartDocument(ctx);
         Impl* im = of(ctx);
-        if (im->reader->m_content) im->guarded([&] { im->reader->m_content->startDocument(); });
+        if (im && im->reader->m_content) im->guarded([&] { im->reader->m_content->startDocument(); });
     }
 
     static void onEndDocument(void* ctx) {
         Impl* im = of(ctx);
-        if (im->reader->m_content) im->guarded([&] { im->reader->m_content->endDocument(); });
+        if (im && im->reader->m_content) im->guarded([&] { im->reader->m_content->endDocument(); });
     }
 
     // The three hot callbacks are instantiated for the extractors' own
@@ -193,7 +317,7 @@ struct SaxReader::Impl {
 
     static void onProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
         Impl* im = of(ctx);
-        if (im->reader->m_content)
+        if (im && im->reader->m_content)
             im->guarded([&] { im->reader->m_content->processingInstruction(sv(target), sv(data)); });
     }
 
@@ -203,31 +327,28 @@ struct SaxReader::Impl {
     }
 
     static void onExternalSubset(void* ctx, const xmlChar*, const xmlChar* publicId, const xmlChar* systemId) {
-        if (systemId || publicId)
-            of(ctx)->refuse(reinterpret_cast<const char*>(systemId ? systemId : publicId));
+        Impl* im = of(ctx);
+        if (im && (systemId || publicId))
+            im->refuse(reinterpret_cast<const char*>(systemId ? systemId : publicId));
     }
 
     static void onError(void* ctx, xmlErrorPtr err) {
-        if (!err) return;
         Impl* im = of(ctx);
-        std::string msg = err->message ? err->message : "unknown error";
-        while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ')) msg.pop_back();
+        if (!err || !im) return;
+        std::string msg = trimmed(err->message);
         if (err->level == XML_ERR_FATAL) {
-            if (im->fatal) return;
-            im->fatal = true;
-            im->fatalMessage = msg + " (" + std::to_string(err->line) + "," + std::to_string(err->int2) + ")";
-            // Report only the first fatal error: it is the cause, the rest is noise.
-            xmlStopParser(im->ctxt);
+            im->reportFatal(err->line, err->int2, msg.empty() ? "unknown error" : msg, err->code);
+            return;
         }
+        if (msg.empty()) msg = "unknown error";
         ErrorHandler* h = im->reader->m_errors;
         if (!h) return;
         im->guarded([&] {
             FixedLocator loc(err->line, err->int2);
-            switch (err->level) {
-            case XML_ERR_WARNING: h->ignorableWarning(loc, msg, err->code); break;
-            case XML_ERR_ERROR: h->error(loc, msg, err->code); break;
-            default: h->fatalError(loc, msg, err->code); break;
-            }
+            if (err->level == XML_ERR_WARNING)
+                h->ignorableWarning(loc, msg, err->code);
+            else
+                h->error(loc, msg, err->code);
         });
     }
 };
@@ -242,6 +363,33 @@ xmlParserInputPtr refuseExternalEntity(const char* url, const char* id, xmlParse
     if (ctxt && ctxt->_private) static_cast<SaxReader::Impl*>(ctxt->_private)->refuse(url ? url : id);
     return nullptr;
 }
+} // namespace
+
+namespace {
+// While a parse runs, libxml2's process-wide error channels lead to it, so
+// that nothing the library says goes to the terminal on its own; whatever
+// was there before is put back afterwards. The channels are per thread.
+class LibraryChannels {
+  public:
+    explicit LibraryChannels(SaxReader::Impl* im)
+        : m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext),
+          m_structured(xmlStructuredError), m_structuredContext(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(im, &SaxReader::Impl::onLibraryText);
+        xmlSetStructuredErrorFunc(im, &SaxReader::Impl::onLibraryError);
+    }
+    ~LibraryChannels() {
+        xmlSetGenericErrorFunc(m_genericContext, m_generic);
+        xmlSetStructuredErrorFunc(m_structuredContext, m_structured);
+    }
+    LibraryChannels(const LibraryChannels&) = delete;
+    LibraryChannels& operator=(const LibraryChannels&) = delete;
+
+  private:
+    xmlGenericErrorFunc m_generic;
+    void* m_genericContext;
+    xmlStructuredErrorFunc m_structured;
+    void* m_structuredContext;
+};
 } // namespace
 
 SaxReader::SaxReader() { installLoaderOnce(); }
@@ -288,13 +436,12 @@ void SaxReader::parseFile(const std::string& path) {
     sax.warning = nullptr;
     sax.fatalError = nullptr;
 
-    std::string_view chunk = readChunk();
-    int n = static_cast<int>(chunk.size());
-    int head = n < 4 ? n : 4;
-
     Impl im;
     im.reader = this;
-    im.ctxt = xmlCreatePushParserCtxt(&sax, nullptr, chunk.data(), head, path.c_str());
+    // The context is created empty and the reader attached to it before the
+    // first byte is fed: libxml2 may report (an unsupported byte order, say)
+    // as soon as it sees the first bytes, and every report must find us.
+    im.ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, path.c_str());
     if (!im.ctxt) throw SaxError(kErrReadFailed, "Out of memory creating the XML parser");
     auto freeCtxt = [](xmlParserCtxtPtr c) {
         if (c->myDoc) xmlFreeDoc(c->myDoc);
@@ -307,14 +454,17 @@ void SaxReader::parseFile(const std::string& path) {
     // (&amp; as &); libxml2's amplification limits stay on (no XML_PARSE_HUGE).
     xmlCtxtUseOptions(im.ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
 
+    LibraryChannels channels(&im);
     auto stopped = [&] { return im.pending || im.fatal || !im.refused.empty(); };
-    if (n > head && !stopped()) xmlParseChunk(im.ctxt, chunk.data() + head, n - head, 0);
-    while (n > 0 && !stopped()) {
-        chunk = readChunk();
-        n = static_cast<int>(chunk.size());
-        if (n > 0) xmlParseChunk(im.ctxt, chunk.data(), n, 0);
+    auto push = [&](std::string_view bytes, bool last) {
+        int result = xmlParseChunk(im.ctxt, bytes.data(), static_cast<int>(bytes.size()), last ? 1 : 0);
+        im.afterPush(result, last);
+    };
+    while (!stopped()) {
+        std::string_view chunk = readChunk();
+        push(chunk, chunk.empty());
+        if (chunk.empty()) break;
     }
-    if (!stopped()) xmlParseChunk(im.ctxt, nullptr, 0, 1);
 
     if (im.pending) std::rethrow_exception(im.pending);
     if (!im.refused.empty())

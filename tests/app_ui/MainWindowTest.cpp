@@ -3,6 +3,7 @@
 // process carrying a job through to its output files.
 
 #include <QDialog>
+#include <QResizeEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -611,12 +612,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QTRY_VERIFY(w->layoutPasses() >= 1);
         click("toolbar", "mView");
+        // Ten resize notifications in quick succession: one layout pass.
+        // (First let the window system's own notifications of the start settle.)
+        for (int settled = -1; settled != w->layoutPasses();) {
+            settled = w->layoutPasses();
+            QTest::qWait(300);
+        }
+        const int before = w->layoutPasses();
+        for (int i = 0; i < 10; ++i) {
+            QResizeEvent notification(QSize(700 + i, 520), QSize(700 + i - 1, 520));
+            QApplication::sendEvent(w.get(), &notification);
+        }
+        QTRY_COMPARE(w->layoutPasses(), before + 1);
+        QTest::qWait(20);
+        QCOMPARE(w->layoutPasses(), before + 1);
+        // After real resizes, the views fit the room beside the side strip.
         for (int width : {700, 760, 820, 880, 900}) {
             const int passes = w->layoutPasses();
             for (int i = 0; i < 10; ++i) w->resize(width - i, 520 + i);
-            QTRY_COMPARE(w->layoutPasses(), passes + 1);
-            QTest::qWait(20);
-            QCOMPARE(w->layoutPasses(), passes + 1);
+            QTRY_VERIFY(w->layoutPasses() > passes);
             auto* mdi = w->findChild<QMdiArea*>();
             QTRY_VERIFY(!mdi->horizontalScrollBar()->isVisible() && !mdi->verticalScrollBar()->isVisible());
             const QRect room(QPoint(0, 0), mdi->viewport()->size());

@@ -220,6 +220,84 @@ TEST_F(Cli, BothDumpsIntoOneDatabase) {
     }
 }
 
+// Dumps libxml2 cannot decode: the unsupported UCS-4 byte orders, which
+// crashed the kind check, and a character the declared encoding cannot
+// convert far past the first read, which ended as done with half the rows.
+// Each must end in exit 3 and one message of our own, keeping the rows
+// before the fault.
+struct UndecodableCase {
+    const char* name;
+    const char* type;
+    std::string dump;
+    int rowsBefore; // rows the file must at least hold (links before the bad one, less one read's worth)
+    friend void PrintTo(const UndecodableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string windows1250Dump(int links, int badAt) {
+    std::string s = contentDump(links);
+    std::size_t at = s.find("UTF-8");
+    s = s.substr(0, at) + "windows-1250" + s.substr(at + 5);
+    // The sample titles hold UTF-8 dashes and Cyrillic: keep the text ASCII.
+    std::string ascii;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x80) ascii += c;
+    std::string mark = "Site " + std::to_string(badAt) + " ";
+    std::size_t cut = ascii.find(mark) + mark.size();
+    return ascii.substr(0, cut) + "\x81" + ascii.substr(cut);
+}
+
+std::string utf16Dump(int links, int badAt) {
+    std::string text = windows1250Dump(links, badAt);
+    std::size_t at = text.find("windows-1250");
+    text = text.substr(0, at) + "UTF-16" + text.substr(at + 12);
+    std::string out = "\xFF\xFE";
+    for (char c : text) {
+        if (c == '\x81')
+            out += std::string("\x00\xD8", 2); // a high surrogate without its low half
+        else
+            out += c, out += '\0';
+    }
+    return out;
+}
+
+class CliUndecodable : public ::testing::TestWithParam<UndecodableCase> {};
+
+TEST_P(CliUndecodable, ExitsThreeWithOurMessageOnlyAndKeepsRows) {
+    TempDir dir;
+    test::writeFile(dir.file("dump.rdf"), GetParam().dump);
+    Result r = run(dir, {"--type", GetParam().type, "--in", "dump.rdf", "--out", "rows.txt"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    // The kind check's reports run tag and message together; the run's put a blank between.
+    EXPECT_EQ(r.err.rfind("Error : [Fatal]", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "") << "no summary, no Done";
+    // Nothing but our own lines: the message, the seconds, which file.
+    std::size_t lines = 0;
+    for (std::size_t p = 0; p < r.err.size(); ++lines) {
+        std::size_t e = r.err.find('\n', p);
+        std::string line = r.err.substr(p, e - p);
+        bool ours = line.rfind("Error : ", 0) == 0 || line.rfind("(while ", 0) == 0 ||
+                    (line.size() > 8 && line.compare(line.size() - 8, 8, " Seconds") == 0 &&
+                     line.find_first_not_of("0123456789.") == line.size() - 8);
+        EXPECT_TRUE(ours) << "not our line: " << line;
+        p = e == std::string::npos ? r.err.size() : e + 1;
+    }
+    EXPECT_EQ(lines, 3u) << r.err;
+    if (GetParam().rowsBefore == 0) return;
+    std::string rows = test::readFile(dir.file("rows.txt"));
+    EXPECT_GE(std::count(rows.begin(), rows.end(), '\n'), GetParam().rowsBefore);
+    EXPECT_TRUE(rows.size() >= 2 && rows.compare(rows.size() - 2, 2, "\r\n") == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUndecodable,
+    ::testing::Values(
+        UndecodableCase{"content_ucs4_2143", "content", std::string("\x00\x00\x3C\x00", 4), 0},
+        UndecodableCase{"structure_ucs4_3412", "structure", std::string("\x00\x3C\x00\x00", 4), 0},
+        // 10,000 links of about 200 bytes: link 5,001 lies some 1 MB in.
+        UndecodableCase{"windows1250_0x81_in_link_5001", "content", windows1250Dump(10000, 5001), 3000},
+        UndecodableCase{"utf16_unpaired_surrogate_in_link_2001", "content", utf16Dump(6000, 2001), 1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Cli, UnknownKindGoesOnWithYes) {
     Result r = run(dir, {"--type", "content", "--in", "unknown.xml", "--out", "o.txt", "--yes", "--fields", "title"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -129,6 +129,20 @@ TEST_P(Extract, ContentRowsCarryTheirCategoryAndGaplessIds) {
     EXPECT_EQ(h.recordsTotal(), 4u);
 }
 
+// A TAB or line feed written as a character reference survives in an
+// attribute value; in a path or URL column it would add a column or split
+// the row, so it goes as it does from element text (a CR stays, as there).
+TEST_P(Extract, AttributeValuesLoseTabsAndLineFeeds) {
+    ContentExtractor h(settings({{"category_path", ""}, {"url", ""}, {"title", ""}}));
+    run(h, "  <Topic r:id=\"Top/&#9;Arts&#10;/Music\"><catid>1</catid></Topic>\n" +
+               page("http://a.example/&#9;x&#10;y&#13;z", "A", "One"));
+    EXPECT_EQ(read("out.txt"), "Top/Arts/Music\thttp://a.example/xy\rz\tA\r\n");
+
+    StructureExtractor s(settings({{"category_path", ""}, {"category_id", ""}}));
+    run(s, topic("Top/&#10;Science&#9;", "5", "Science"));
+    EXPECT_EQ(read("out.txt"), "Top/Science\t5\r\n");
+}
+
 struct FilterCase {
     const char* name;
     bool content;

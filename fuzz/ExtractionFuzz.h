@@ -1,0 +1,13 @@
+#pragma once
+// One extraction run over a fuzzed dump, with the checks every run must
+// pass, shared by the content and the structure target.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tallowby::fuzz {
+
+// dumpKind: kStructureDump or kContentDump. Returns 0 (libFuzzer's "keep going").
+int fuzzExtraction(int dumpKind, const std::uint8_t* data, std::size_t size);
+
+} // namespace tallowby::fuzz
