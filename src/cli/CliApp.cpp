@@ -48,9 +48,9 @@ std::string terminalText(const std::string& s) {
 void say(const std::string& text) { std::cerr << terminalText(text) << std::endl; }
 
 const char* kUsage =
-    "Usage: tallowby-cli JOB.mqp [--yes] [--quiet]\n"
+    "Usage: tallowby-cli JOB.mqp [--repair] [--yes] [--quiet]\n"
     "       tallowby-cli --type structure|content --in DUMP --out FILE\n"
-    "                    [--fields LIST] [--filter TEXT] [--split N] [--yes] [--quiet]\n"
+    "                    [--fields LIST] [--filter TEXT] [--split N] [--repair] [--yes] [--quiet]\n"
     "       tallowby-cli --help | --version\n"
     "\n"
     "Converts an Open Directory RDF dump (plain or .gz) into TAB-separated files.\n"
@@ -59,6 +59,8 @@ const char* kUsage =
     "  --filter TEXT  category path filter (structure: root to extract; content:\n"
     "                 text the category path must contain); * ? # [..] are wildcards\n"
     "  --split N      rows per output file (at least 1000)\n"
+    "  --repair       read bytes that are not UTF-8 as Windows-1252, drop characters\n"
+    "                 XML forbids and escape a bare &, and say what was mended\n"
     "  --yes          answer Yes when asked whether to go on with a dump of unknown kind\n"
     "  --quiet        no progress display\n"
     "  --version      print the version and exit\n"
@@ -69,6 +71,7 @@ struct Options {
     bool haveJob = false;
     bool yes = false;
     bool quiet = false;
+    bool repair = false;
 };
 
 FieldList parseFieldsOption(const std::string& list) {
@@ -120,6 +123,8 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
             return 0;
         } else if (a == "--yes" || a == "-y") {
             o.yes = true;
+        } else if (a == "--repair") {
+            o.repair = true;
         } else if (a == "--quiet" || a == "-q") {
             o.quiet = true;
         } else if (a == "--type" || a == "--in" || a == "--out" || a == "--fields" || a == "--filter" ||
@@ -156,6 +161,8 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
             return 2;
         }
         o.job = *job;
+        // --repair turns repair on for a project that leaves it off.
+        o.job.repair = o.job.repair || o.repair;
         return std::nullopt;
     }
     if (type.empty()) {
@@ -173,6 +180,7 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
     o.job.filter = filter;
     o.job.splitText = split;
     o.job.fields = haveFields ? parseFieldsOption(fields) : defaultFields(o.job.dumpKind);
+    o.job.repair = o.repair;
     return std::nullopt;
 }
 
@@ -279,6 +287,8 @@ int runCli(int argc, char** argv) {
     CliCallbacks callbacks;
     callbacks.progress = !o.quiet && isatty(STDERR_FILENO);
     SaxReader reader;
+    // The kind check reads the head of a damaged dump mended as well.
+    reader.setRepair(job.repair);
 
     // Kind check: the probe ends the parse with its verdict.
     {
@@ -338,6 +348,14 @@ int runCli(int argc, char** argv) {
         summary.recordsTotal = handler->recordsTotal();
         summary.recordsFound = handler->recordsFound();
         summary.totalSeconds = monotonicSeconds() - start;
+        summary.repaired = repairSummary(reader.repairCounts(), reader.repairForeignEncoding());
+    };
+    // The first mends, with their place, go to standard error.
+    auto reportRepairs = [&] {
+        if (!job.repair) return;
+        if (auto foreign = reader.repairForeignEncoding())
+            say("Not repaired: " + job.dumpPath + " declares the encoding " + *foreign + " and is read as declared");
+        for (const std::string& line : repairNoteLines(reader.repairNotes())) say("Repaired at " + line);
     };
     try {
         reader.parseFile(job.dumpPath);
@@ -346,11 +364,13 @@ int runCli(int argc, char** argv) {
         fillCounters();
         callbacks.refreshProgress();
         callbacks.endProgress();
+        reportRepairs();
         summary.status = "Canceled";
         printSummary(summary);
         return 130;
     } catch (const SaxError& e) {
         callbacks.endProgress();
+        reportRepairs();
         say(runErrorMessage(handler.get(), e.number(), e.description(), monotonicSeconds() - start));
         say("(while reading " + job.dumpPath + ")");
         return 3;
@@ -363,6 +383,7 @@ int runCli(int argc, char** argv) {
     fillCounters();
     callbacks.refreshProgress();
     callbacks.endProgress();
+    reportRepairs();
     summary.status = "Done";
     printSummary(summary);
     return 0;

@@ -8,13 +8,15 @@
 
 namespace tallowby {
 
-ChunkReader::ChunkReader(const std::string& path, std::size_t chunkSize) : m_path(path) {
+ChunkReader::ChunkReader(const std::string& path, std::size_t chunkSize, InputRepair* repair)
+    : m_path(path), m_repair(repair) {
     errno = 0;
     m_file = gzopen(path.c_str(), "rb");
     if (!m_file)
         throw SaxError(kErrReadFailed, "Cannot open " + path + ": " + std::strerror(errno ? errno : EIO));
     gzbuffer(m_file, static_cast<unsigned>(std::clamp<std::size_t>(chunkSize, 8192, 1u << 20)));
-    for (Slot& s : m_slots) s.data.resize(chunkSize);
+    for (Slot& s : m_slots)
+        s.data.resize(chunkSize);
     m_thread = std::thread([this] { produce(); });
 }
 
@@ -38,19 +40,42 @@ void ChunkReader::produce() {
             if (m_stop) return;
         }
         // The slot is the producer's alone until it is marked ready.
-        int n = gzread(m_file, s.data.data(), static_cast<unsigned>(s.data.size()));
-        int errnum = Z_OK;
-        const char* what = gzerror(m_file, &errnum);
-        s.error.clear();
-        // A truncated .gz ends in Z_BUF_ERROR ("unexpected end of file").
-        if (n < 0 || (errnum != Z_OK && errnum != Z_BUF_ERROR) || (n == 0 && errnum == Z_BUF_ERROR))
-            s.error = "Cannot read " + m_path + ": " +
-                      (errnum == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(what ? what : ""));
-        s.size = n > 0 ? static_cast<std::size_t>(n) : 0;
-        long off = gzoffset(m_file);
-        s.offset = off >= 0 ? static_cast<std::uint64_t>(off) : 0;
-        s.end = n <= 0;
-        bool last = s.end || !s.error.empty();
+        std::string_view bytes;
+        // An empty chunk tells the parser that the file has ended, so a
+        // piece the repair held back whole is followed by the next read.
+        do {
+            int n = gzread(m_file, s.data.data(), static_cast<unsigned>(s.data.size()));
+            int errnum = Z_OK;
+            const char* what = gzerror(m_file, &errnum);
+            s.error.clear();
+            // A truncated .gz ends in Z_BUF_ERROR ("unexpected end of file").
+            if (n < 0 || (errnum != Z_OK && errnum != Z_BUF_ERROR) || (n == 0 && errnum == Z_BUF_ERROR))
+                s.error =
+                    "Cannot read " + m_path + ": " +
+                    (errnum == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(what ? what : ""));
+            bytes = std::string_view(s.data.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+            long off = gzoffset(m_file);
+            s.offset = off >= 0 ? static_cast<std::uint64_t>(off) : 0;
+            s.end = n <= 0;
+            if (m_repair && s.error.empty() && !m_repairEnded) {
+                // At the end of the file the repair gives out what it held back
+                // (a sequence cut off by the end), in a chunk of its own.
+                bytes = m_repair->repair(bytes, s.mended, s.end);
+                if (s.end) m_repairEnded = true;
+                if (!bytes.empty()) s.end = false;
+                // The result may lie in the repair's own buffer, which its next
+                // call reuses while the parser still reads this chunk.
+                const char* own = s.data.data();
+                const bool inData = bytes.data() >= own && bytes.data() <= own + s.data.size();
+                if (!inData && bytes.data() != s.mended.data()) {
+                    s.mended.assign(bytes);
+                    bytes = s.mended;
+                }
+                s.counts = m_repair->counts();
+            }
+        } while (bytes.empty() && !s.end && s.error.empty());
+        s.view = bytes;
+        bool last = (s.end && bytes.empty()) || !s.error.empty();
         {
             std::lock_guard lock(m_mutex);
             s.ready = true;
@@ -73,10 +98,11 @@ std::string_view ChunkReader::next() {
     m_cv.wait(lock, [&] { return s.ready; });
     if (!s.error.empty()) throw SaxError(kErrReadFailed, s.error);
     m_offset = s.offset;
+    if (m_repair) m_repairCounts = s.counts;
     if (s.end) return {};
     m_holding = true;
     m_take ^= 1;
-    return {s.data.data(), s.size};
+    return s.view;
 }
 
 } // namespace tallowby

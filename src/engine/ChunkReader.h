@@ -3,6 +3,8 @@
 // chunk ahead of the parser: decompressing a .gz dump, or copying a plain
 // one from the page cache, then overlaps with the parse instead of adding
 // to it. The parser takes chunks in order and hands each back when done.
+// When asked to, the same thread mends the bytes (InputRepair) before the
+// parser sees them.
 
 #include <condition_variable>
 #include <cstdint>
@@ -14,12 +16,15 @@
 
 #include <zlib.h>
 
+#include "InputRepair.h"
+
 namespace tallowby {
 
 class ChunkReader {
 public:
-    // Opens the file; throws SaxError when it cannot be opened.
-    ChunkReader(const std::string& path, std::size_t chunkSize);
+    // Opens the file; throws SaxError when it cannot be opened. With repair,
+    // every chunk passes through it first.
+    ChunkReader(const std::string& path, std::size_t chunkSize, InputRepair* repair = nullptr);
     ~ChunkReader();
     ChunkReader(const ChunkReader&) = delete;
     ChunkReader& operator=(const ChunkReader&) = delete;
@@ -29,11 +34,15 @@ public:
     std::string_view next();
     // File bytes (compressed bytes for .gz) behind the chunks taken so far.
     std::uint64_t offset() const { return m_offset; }
+    // What the repair mended in the chunks taken so far.
+    const RepairCounts& repairCounts() const { return m_repairCounts; }
 
 private:
     struct Slot {
         std::vector<char> data;
-        std::size_t size = 0;
+        std::string mended;    // the repaired text, when it differs from data
+        std::string_view view; // what the parser gets
+        RepairCounts counts;   // the repair's counts once this chunk was mended
         std::uint64_t offset = 0;
         bool ready = false;
         bool end = false;
@@ -43,6 +52,9 @@ private:
 
     std::string m_path;
     gzFile m_file = nullptr;
+    InputRepair* m_repair = nullptr;
+    bool m_repairEnded = false; // the repair has given out what it held back
+    RepairCounts m_repairCounts;
     Slot m_slots[2];
     int m_take = 0;         // the slot the parser takes next
     bool m_holding = false; // the parser still uses the slot before m_take

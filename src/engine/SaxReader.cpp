@@ -395,6 +395,19 @@ class LibraryChannels {
 SaxReader::SaxReader() { installLoaderOnce(); }
 SaxReader::~SaxReader() = default;
 
+RepairCounts SaxReader::repairCounts() const {
+    if (m_input) return m_input->repairCounts();
+    return m_repair ? m_repair->counts() : RepairCounts{};
+}
+
+std::vector<RepairNote> SaxReader::repairNotes() const {
+    return m_repair && !m_input ? m_repair->notes() : std::vector<RepairNote>{};
+}
+
+std::optional<std::string> SaxReader::repairForeignEncoding() const {
+    return m_repair && !m_input ? m_repair->foreignEncoding() : std::nullopt;
+}
+
 void SaxReader::parseFile(const std::string& path) {
     m_bytesRead = 0;
     m_totalBytes = 0;
@@ -409,7 +422,14 @@ void SaxReader::parseFile(const std::string& path) {
     if (S_ISDIR(st.st_mode)) throw SaxError(kErrReadFailed, "Cannot read " + path + ": it is a folder");
     m_totalBytes = static_cast<std::uint64_t>(st.st_size);
 
-    ChunkReader input(path, m_chunk);
+    m_repair.reset();
+    if (m_repairOn) m_repair = std::make_unique<InputRepair>();
+    ChunkReader input(path, m_chunk, m_repair.get());
+    m_input = &input;
+    struct Forget {
+        const ChunkReader*& input;
+        ~Forget() { input = nullptr; }
+    } forget{m_input};
     auto readChunk = [&]() {
         std::string_view chunk = input.next();
         m_bytesRead = input.offset();

@@ -7,11 +7,18 @@
 // parser fed through zlib, so gzipped dumps are read directly.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "InputRepair.h"
 
 namespace tallowby {
+
+class ChunkReader;
 
 // The number parseFile fails with when the file does not exist.
 inline constexpr std::int32_t kErrFileNotFound = static_cast<std::int32_t>(0x800C0006u);
@@ -103,6 +110,16 @@ public:
     // Smaller chunks exercise text arriving in pieces; 0 means the default.
     void setChunkSize(std::size_t bytes) { m_chunk = bytes ? bytes : kDefaultChunk; }
 
+    // Mends damaged input before the parser sees it (see InputRepair).
+    void setRepair(bool on) { m_repairOn = on; }
+    bool repairing() const { return m_repairOn; }
+    // What the repair mended in the bytes parsed so far (during a parse, from
+    // the thread that called parseFile), and after the parse its notes and
+    // the encoding a document declared that kept it from being repaired.
+    RepairCounts repairCounts() const;
+    std::vector<RepairNote> repairNotes() const;
+    std::optional<std::string> repairForeignEncoding() const;
+
     struct Impl;
 
 private:
@@ -111,6 +128,9 @@ private:
     std::size_t m_chunk = kDefaultChunk;
     std::uint64_t m_bytesRead = 0;
     std::uint64_t m_totalBytes = 0;
+    bool m_repairOn = false;
+    std::unique_ptr<InputRepair> m_repair;   // the last parse's
+    const ChunkReader* m_input = nullptr;    // during a parse
 };
 
 } // namespace tallowby

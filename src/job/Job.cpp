@@ -110,6 +110,19 @@ std::unique_ptr<Extractor> makeExtractor(const JobSettings& job, RunSummary& sum
     return std::make_unique<ContentExtractor>(extractorSettings(job), ops);
 }
 
+std::string repairSummary(const RepairCounts& counts, const std::optional<std::string>& foreignEncoding) {
+    if (foreignEncoding)
+        return "none: the dump declares the encoding " + *foreignEncoding + " and was read as declared";
+    return describeRepairs(counts);
+}
+
+std::vector<std::string> repairNoteLines(const std::vector<RepairNote>& notes) {
+    std::vector<std::string> lines;
+    for (const RepairNote& n : notes)
+        lines.push_back("line " + std::to_string(n.line) + ", column " + std::to_string(n.column) + ": " + n.what);
+    return lines;
+}
+
 std::string formatSeconds(double seconds) {
     // The clock is good to a millisecond; more digits would be noise.
     return formatNumber(std::round(seconds * 1000.0) / 1000.0);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "Extractor.h"
+#include "InputRepair.h"
 #include "RunSummary.h"
 
 namespace tallowby {
@@ -93,6 +94,13 @@ void describeJob(const JobSettings& job, RunSummary& summary);
 // job's description.
 std::unique_ptr<Extractor> makeExtractor(const JobSettings& job, RunSummary& summary,
                                          FileOps& ops = systemFileOps());
+
+// What a run with repair on tells of its mends, for the summary's
+// "Repaired" row: the counts, or why nothing was repaired; empty when there
+// was nothing to mend, so that such a run looks like one without repair.
+std::string repairSummary(const RepairCounts& counts, const std::optional<std::string>& foreignEncoding);
+// The first mends with their place: "line 46, column 30: byte re-read as Windows-1252".
+std::vector<std::string> repairNoteLines(const std::vector<RepairNote>& notes);
 
 // The elapsed seconds as the error message writes them ("12.5").
 std::string formatSeconds(double seconds);

@@ -298,6 +298,37 @@ INSTANTIATE_TEST_SUITE_P(
         UndecodableCase{"utf16_unpaired_surrogate_in_link_2001", "content", utf16Dump(6000, 2001), 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Repair on: a damaged dump is read to its end, the summary says what was
+// mended and standard error where; a clean dump looks as it does without.
+TEST_F(Cli, RepairReadsADamagedDumpAndSaysWhatItMended) {
+    std::string damaged = contentDump(3);
+    damaged.replace(damaged.find("Site 2"), 6, "Site\xA0" "2 & \x01");
+    test::writeFile(dir.file("damaged.rdf.u8"), damaged);
+    Result plain = run(dir, {"--type", "content", "--in", "damaged.rdf.u8", "--out", "p.txt"});
+    EXPECT_EQ(plain.status, 3) << plain.err;
+
+    Result r = run(dir, {"--type", "content", "--in", "damaged.rdf.u8", "--out", "r.txt", "--repair", "--fields",
+                         "link_id,title"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(summaryValue(r.out, "Repaired"), "1 byte re-read as Windows-1252, 1 control character dropped, 1 \"&\" escaped");
+    EXPECT_NE(r.err.find("Repaired at line 5, column "), std::string::npos) << r.err;
+    const std::string rows = test::readFile(dir.file("r.txt"));
+    EXPECT_NE(rows.find("2\tSite\xC2\xA0" "2 &  \xE2\x80\x94"), std::string::npos) << rows;
+
+    // The switch travels in a project file's seventh line.
+    test::writeFile(dir.file("job.mqp"), " 1 \r\ndamaged.rdf.u8\r\nj.txt\r\nlink_id;\r\n\r\n\r\nrepair\r\n");
+    Result project = run(dir, {"job.mqp"});
+    ASSERT_EQ(project.status, 0) << project.err;
+    EXPECT_NE(summaryValue(project.out, "Repaired"), "<missing>");
+
+    Result clean = run(dir, {"--type", "content", "--in", "content.rdf.u8", "--out", "c.txt", "--repair"});
+    Result without = run(dir, {"--type", "content", "--in", "content.rdf.u8", "--out", "w.txt"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(summaryValue(clean.out, "Repaired"), "<missing>");
+    EXPECT_EQ(clean.err, "");
+    EXPECT_EQ(test::readFile(dir.file("c.txt")), test::readFile(dir.file("w.txt")));
+}
+
 TEST_F(Cli, UnknownKindGoesOnWithYes) {
     Result r = run(dir, {"--type", "content", "--in", "unknown.xml", "--out", "o.txt", "--yes", "--fields", "title"});
     ASSERT_EQ(r.status, 0) << r.err;

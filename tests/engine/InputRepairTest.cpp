@@ -7,14 +7,7 @@
 #include <tuple>
 
 #include "InputRepair.h"
-
-namespace tallowby {
-void PrintTo(const RepairCounts& c, std::ostream* os) {
-    *os << "{" << c.bytesReread << ", " << c.controlsDropped << ", " << c.referencesDropped << ", "
-        << c.ampersandsEscaped << "}";
-}
-void PrintTo(const RepairNote& n, std::ostream* os) { *os << n.line << ":" << n.column << " " << n.what; }
-} // namespace tallowby
+#include "Printers.h"
 
 using namespace tallowby;
 

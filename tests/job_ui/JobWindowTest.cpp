@@ -3,6 +3,7 @@
 // and its hand-over, the restored job for every reason, a whole run, the
 // error path and STOP.
 
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -286,6 +287,41 @@ private slots:
         QCOMPARE(fieldGrid()->currentRow(), 1);
         fieldCommands()->click(band->tool("Delete"));
         QCOMPARE(fieldGrid()->rowCount(), rows - 1);
+    }
+
+    // The repair switch: a damaged dump read to its end, with what was
+    // mended in the summary; the switch survives the hand-over.
+    void repairSwitchMendsAndTravels() {
+        QFile f(out("damaged.u8"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n<ExternalPage about=\"u?a=1&b=2\">"
+                "<d:Title>Caf\xE9</d:Title></ExternalPage>\n</RDF>\n");
+        f.close();
+        fillValidJob(1, out("damaged.u8"));
+        auto* repair = part<QCheckBox>("repairCheck");
+        QVERIFY(!repair->isChecked());
+        repair->setChecked(true);
+        QVERIFY(w->settings().repair);
+        w->runExtraction();
+        QCOMPARE(main.summaries.size(), 1);
+        const RunSummary& s = main.summaries.first();
+        QCOMPARE(s.status, std::string("Done"));
+        QCOMPARE(s.repaired, std::string("1 byte re-read as Windows-1252, 1 \"&\" escaped"));
+        QCOMPARE(s.repairNotes.size(), std::size_t(2));
+        QVERIFY(readAll(out("o.txt")).find("\tCaf\xC3\xA9\t") != std::string::npos);
+
+        // Off, the same dump stops at the byte, as it always did.
+        repair->setChecked(false);
+        w->runExtraction();
+        QCOMPARE(main.summaries.size(), 1);
+        QCOMPARE(prompter.texts.size(), 1);
+        QVERIFY(prompter.texts.first().startsWith("Error : [Fatal] "));
+
+        RelaunchData d;
+        d.repair = true;
+        d.reason = "nothing to do";
+        w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+        QVERIFY(repair->isChecked());
     }
 
     void kindCheckHandsTheJobOver() {

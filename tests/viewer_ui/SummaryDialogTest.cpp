@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -85,6 +86,7 @@ private slots:
     void viewResultClosesThenCallsBack();
     void viewResultWithoutCallback();
     void closeDoesNotCallBack();
+    void repairedRunHasItsRowAndDetails();
 };
 
 void SummaryDialogTest::showsTenRowsInOrder() {
@@ -250,6 +252,34 @@ void SummaryDialogTest::closeDoesNotCallBack() {
     QCOMPARE(dlg.exec(), int(QDialog::Rejected));
     QVERIFY(!dlg.isVisible());
     QVERIFY(calls.outputs.isEmpty());
+}
+
+// A run that mended its dump says so in an eleventh row, and lists where
+// behind Details; a run that mended nothing shows neither.
+void SummaryDialogTest::repairedRunHasItsRowAndDetails() {
+    RunSummary run = sampleRun();
+    {
+        SummaryDialog plain(run);
+        QVERIFY(!caption(plain, 10));
+        QVERIFY(!plain.findChild<QPushButton*>("detailsButton"));
+    }
+    run.repaired = "2 \"&\" escaped";
+    run.repairNotes = {"line 46, column 30: \"&\" escaped", "line 348, column 60: \"&\" escaped"};
+    SummaryDialog dlg(run);
+    QCOMPARE(caption(dlg, 10)->text(), QString("Repaired"));
+    QCOMPARE(value(dlg, 10)->text(), QString("2 \"&\" escaped"));
+    QCOMPARE(value(dlg, 9)->text(), QString("Done"));
+    auto* details = dlg.findChild<QPushButton*>("detailsButton");
+    QVERIFY(details);
+    QString shown;
+    QTimer::singleShot(0, &dlg, [&] {
+        auto* box = dlg.findChild<QMessageBox*>("repairDetails");
+        if (!box) return;
+        shown = box->informativeText();
+        box->accept();
+    });
+    details->click();
+    QCOMPARE(shown, QString("line 46, column 30: \"&\" escaped\nline 348, column 60: \"&\" escaped"));
 }
 
 QTEST_MAIN(SummaryDialogTest)

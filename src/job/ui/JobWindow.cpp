@@ -297,6 +297,8 @@ void JobWindow::parse() {
     m_startTime = m_clock.seconds();
     m_host.setCommandState(false, false, false);
     if (!m_reader) m_reader = std::make_unique<SaxReader>();
+    // The kind check reads the head of a damaged dump mended as well.
+    m_reader->setRepair(job.repair);
     m_host.setStatusText(msg::kCheckingType);
     describeJob(job, m_summary);
 
@@ -345,7 +347,9 @@ void JobWindow::handOver(const std::string& reason) {
     d.summarySplitFile = m_summary.splitFile;
     d.reason = reason;
     d.repair = m_repairCheck->isChecked();
-    d.repaired = m_summary.repaired;
+    // What the run mended so far goes to the summary of the new process.
+    if (d.repair && m_reader && dynamic_cast<Extractor*>(m_handler.get()))
+        d.repaired = repairSummary(m_reader->repairCounts(), std::nullopt);
     const std::string line = buildRelaunchLine(d);
 
     // Every row written so far reaches the file before the process goes.
@@ -446,6 +450,7 @@ void JobWindow::runExtraction() {
     m_host.setStatusText(msg::kParsing);
 
     JobSettings job = settings();
+    m_reader->setRepair(job.repair);
     std::unique_ptr<Extractor> extractor = makeExtractor(job, m_summary);
     m_handler = std::move(extractor);
     m_handler->setCallbacks(this);
@@ -470,6 +475,8 @@ void JobWindow::runExtraction() {
     m_summary.recordsTotal = m_handler->recordsTotal();
     m_summary.recordsFound = m_handler->recordsFound();
     m_summary.totalSeconds = m_clock.seconds() - m_startTime;
+    m_summary.repaired = job.repair ? repairSummary(m_reader->repairCounts(), m_reader->repairForeignEncoding()) : "";
+    m_summary.repairNotes = job.repair ? repairNoteLines(m_reader->repairNotes()) : std::vector<std::string>{};
     refreshProgress();
     m_progressTimer->stop();
     m_host.setCommandState(true, false, false);

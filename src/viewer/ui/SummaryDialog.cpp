@@ -1,10 +1,12 @@
 #include "SummaryDialog.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -82,7 +84,8 @@ SummaryDialog::SummaryDialog(const RunSummary& values, QWidget* parent)
     QFont captionFont = verdana;
     captionFont.setBold(true);
     const auto texts = summaryRows(values);
-    for (int i = 0; i < 10; ++i) {
+    const int rowCount = static_cast<int>(std::min<std::size_t>(texts.size(), kMaxRows));
+    for (int i = 0; i < rowCount; ++i) {
         // Every row sits on its own frame so the even ones can carry a band
         // that spans the whole row, caption and value alike.
         auto* band = new QFrame(this);
@@ -114,6 +117,17 @@ SummaryDialog::SummaryDialog(const RunSummary& values, QWidget* parent)
     status.setColor(QPalette::WindowText, values.status == "Canceled" ? QColor(255, 0, 0) : QColor(0, 0, 255));
     m_values[9]->setPalette(status);
 
+    // A run that mended its dump lists where, on request.
+    if (!values.repairNotes.empty()) {
+        QStringList lines;
+        for (const std::string& note : values.repairNotes) lines << QString::fromStdString(note);
+        m_repairDetails = lines.join('\n');
+        m_detailsButton = new QPushButton(QStringLiteral("&Details..."), this);
+        m_detailsButton->setObjectName("detailsButton");
+        m_detailsButton->setToolTip(QStringLiteral("Where the first repairs were made"));
+        connect(m_detailsButton, &QPushButton::clicked, this, &SummaryDialog::showRepairDetails);
+    }
+
     m_viewResultButton = new QPushButton(QStringLiteral("&View Result"), this);
     m_viewResultButton->setObjectName("viewResultButton");
     m_closeButton = new QPushButton(QStringLiteral("&Close"), this);
@@ -122,6 +136,7 @@ SummaryDialog::SummaryDialog(const RunSummary& values, QWidget* parent)
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 0, 10, 0);
+    if (m_detailsButton) buttons->addWidget(m_detailsButton);
     buttons->addStretch();
     buttons->addWidget(m_viewResultButton);
     buttons->addWidget(m_closeButton);
@@ -132,6 +147,16 @@ SummaryDialog::SummaryDialog(const RunSummary& values, QWidget* parent)
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
+}
+
+void SummaryDialog::showRepairDetails() {
+    QMessageBox box(this);
+    box.setObjectName("repairDetails");
+    box.setWindowTitle(QStringLiteral("Repaired"));
+    box.setText(QStringLiteral("The first repairs made in the dump:"));
+    box.setInformativeText(m_repairDetails);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }
 
 void SummaryDialog::viewResult() {

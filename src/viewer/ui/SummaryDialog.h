@@ -22,13 +22,19 @@ public:
     // brings the viewer forward. Receives the output path.
     std::function<void(const QString& output)> onViewResult;
 
+    // The ten rows, and an eleventh ("Repaired") after a run that mended its dump.
+    static constexpr int kMaxRows = 11;
+
 public slots:
     void viewResult();
+    void showRepairDetails();
 
 private:
     QString m_output;
-    QLabel* m_captions[10] = {};
-    QLabel* m_values[10] = {};
+    QLabel* m_captions[kMaxRows] = {};
+    QLabel* m_values[kMaxRows] = {};
+    QPushButton* m_detailsButton = nullptr;
+    QString m_repairDetails;
     QPushButton* m_viewResultButton = nullptr;
     QPushButton* m_closeButton = nullptr;
 };
