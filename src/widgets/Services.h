@@ -4,6 +4,7 @@
 // this one, and the clock.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tallowby {
@@ -17,6 +18,11 @@ public:
     // A modal message box; title empty means the application's title "Tallowby".
     virtual Answer message(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
                            const QString& title = QString()) = 0;
+    // Lets the user pick one of the items (its index); nothing when the user
+    // cancelled, or where nobody can be asked.
+    virtual std::optional<int> choose(const QString& /*title*/, const QString& /*text*/, const QStringList& /*items*/) {
+        return std::nullopt;
+    }
 };
 
 // One request to the shared file dialog. The filter uses the

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 #include <functional>
 #include <tuple>
 
@@ -40,9 +41,15 @@ struct FakeDialogs : FileDialogs {
 
 struct FakePrompter : Prompter {
     QStringList texts;
+    QList<QStringList> choices; // the items of every choice asked
+    std::optional<int> pick;    // the answer to them
     Answer message(const QString& text, Buttons, Icon, const QString&) override {
         texts << text;
         return Answer::Ok;
+    }
+    std::optional<int> choose(const QString&, const QString&, const QStringList& items) override {
+        choices << items;
+        return pick;
     }
 };
 
@@ -119,6 +126,7 @@ class ViewerWindowTest : public QObject {
     void columnWidths_data();
     void columnWidths();
     void controlsFollowTheWindowSize();
+    void databaseTablePages();
 
   private:
     QLineEdit* pageSizeEdit() const { return m_viewer->findChild<QLineEdit*>("pageSizeEdit"); }
@@ -456,8 +464,8 @@ void ViewerWindowTest::loadFromFile() {
     QCOMPARE(r.initialFolder, QString("/remembered/folder/"));
     QCOMPARE(
         r.filter,
-        QString(
-            "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|All Files (*.*)|*.*"));
+        QString("txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
+                "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*"));
     QCOMPARE(r.flags, 4096);
     QCOMPARE(m_prompter->texts, messages);
     if (opens) {
@@ -566,6 +574,44 @@ void ViewerWindowTest::controlsFollowTheWindowSize() {
     m_viewer->layoutColumns();
     const double dpi = m_viewer->logicalDpiX();
     QCOMPARE(grid()->columnWidth(grid()->columnCount() - 1), int(std::lround(1500 * dpi / 1440)));
+}
+
+// A database output: its table's columns as captions, paged by rowid; a
+// database with several tables asks which one.
+void ViewerWindowTest::databaseTablePages() {
+    const QString path = file("dmoz.sqlite");
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "CREATE TABLE links (link_id INTEGER, title TEXT);"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                          "INSERT INTO links SELECT i, 'title ' || i FROM n;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QVERIFY(m_viewer->openFile(path));
+    QCOMPARE(m_viewer->lineCount(), std::uint64_t(250));
+    QCOMPARE(captions(), (QStringList{"link_id", "title"}));
+    QCOMPARE(cell(0, 1), QString("title 1"));
+    QCOMPARE(m_viewer->viewStatus(), "250 rows in table links of " + path);
+    m_viewer->nextPage();
+    m_viewer->nextPage();
+    QCOMPARE(cell(0, 0), QString("201"));
+    QCOMPARE(cell(49, 1), QString("title 250"));
+    QVERIFY(m_prompter->choices.isEmpty());
+
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE categories (category_id INTEGER, name TEXT);"
+                              "INSERT INTO categories VALUES (7, 'Arts');",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    m_prompter->pick = 1;
+    QVERIFY(m_viewer->openFile(path));
+    QCOMPARE(m_prompter->choices, (QList<QStringList>{{"links", "categories"}}));
+    QCOMPARE(captions(), (QStringList{"category_id", "name"}));
+    QCOMPARE(cell(0, 1), QString("Arts"));
+    m_prompter->pick.reset();
+    QVERIFY2(!m_viewer->openFile(path), "no table chosen: nothing changes");
+    QCOMPARE(cell(0, 1), QString("Arts"));
 }
 
 QTEST_MAIN(ViewerWindowTest)

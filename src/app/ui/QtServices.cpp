@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStringList>
@@ -35,6 +36,14 @@ Prompter::Answer QtPrompter::message(const QString& text, Buttons buttons, Icon 
     int result = box.exec();
     if (buttons == Buttons::YesNo) return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
     return Answer::Ok;
+}
+
+std::optional<int> QtPrompter::choose(const QString& title, const QString& text, const QStringList& items) {
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(m_parent, title, text, items, 0, false, &ok);
+    if (!ok) return std::nullopt;
+    const int index = static_cast<int>(items.indexOf(chosen));
+    return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
 QString QtFileDialogs::qtFilter(const QString& filter) {

@@ -17,6 +17,7 @@ public:
     explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
+    std::optional<int> choose(const QString& title, const QString& text, const QStringList& items) override;
 
 private:
     QWidget* m_parent;

@@ -21,6 +21,8 @@
 #include <system_error>
 
 #include "NumberText.h"
+#include "DatabaseRows.h"
+#include "RowOutput.h"
 #include "TextFileRows.h"
 
 namespace tallowby {
@@ -30,7 +32,8 @@ namespace {
 constexpr double kIdColumnTwips = 1500;
 constexpr double kScrollBarRoomTwips = 255;
 constexpr const char* kLoadFilter =
-    "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|All Files (*.*)|*.*";
+    "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
+    "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*";
 constexpr int kFileMustExist = 4096;
 
 QFont namedFont(const QString& family, QFont::StyleHint hint, const QFont& base) {
@@ -194,6 +197,7 @@ void ViewerWindow::loadFromFile() {
 
 bool ViewerWindow::openFile(const QString& path) {
     if (m_busy) return false;
+    if (isDatabaseOutput(QFile::encodeName(path).toStdString())) return openDatabase(path);
     WaitCursor waitCursor; // until the first page is on screen
     auto rows = std::make_unique<TextFileRows>();
     QString status;
@@ -242,6 +246,44 @@ bool ViewerWindow::openFile(const QString& path) {
     }
     openRows(std::move(rows), status);
     return opened;
+}
+
+bool ViewerWindow::openDatabase(const QString& path) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    try {
+        m_host.finishRunningOutput();
+    } catch (const std::exception&) {
+        // What is committed is shown.
+    }
+    std::unique_ptr<DatabaseRows> rows;
+    QString table;
+    try {
+        const std::vector<std::string> tables = databaseTables(file);
+        if (tables.empty()) {
+            m_viewStatus = QStringLiteral("No table in %1").arg(path);
+            m_host.setStatusText(m_viewStatus);
+            return false;
+        }
+        std::size_t chosen = 0;
+        if (tables.size() > 1) {
+            QStringList names;
+            for (const std::string& t : tables) names << QString::fromStdString(t);
+            std::optional<int> pick = m_prompter.choose(
+                QStringLiteral("Open Table"), QStringLiteral("%1 holds several tables. Which one?").arg(path), names);
+            if (!pick || *pick < 0 || *pick >= names.size()) return false;
+            chosen = static_cast<std::size_t>(*pick);
+        }
+        table = QString::fromStdString(tables[chosen]);
+        rows = std::make_unique<DatabaseRows>(file, tables[chosen]);
+    } catch (const std::exception& e) {
+        // As for a text file: the grid goes empty and the status line says why.
+        m_viewStatus = QString::fromUtf8(e.what());
+        m_host.setStatusText(m_viewStatus);
+        return false;
+    }
+    const QString status = QStringLiteral("%1 rows in table %2 of %3").arg(QString::number(rows->rowCount()), table, path);
+    openRows(std::move(rows), status);
+    return true;
 }
 
 void ViewerWindow::openRows(std::unique_ptr<RowSource> rows, const QString& viewStatus) {

@@ -57,6 +57,10 @@ class ViewerWindow : public QWidget {
     // and the grid stays empty. Ignored (false) while a load or a page is
     // under way.
     bool openFile(const QString& path);
+    // Opens one table of an SQLite database (asking which when it holds
+    // several). False when it holds none, the user chose none, or it cannot
+    // be read; the status text then says why.
+    bool openDatabase(const QString& path);
     // Shows rows from any source from its first row, as openFile() does for
     // text files; viewStatus becomes the status text. Ignored while a load or
     // a page is under way.
