@@ -8,6 +8,8 @@
 # SIZE_MB, WORK_DIR, REPS); a positional argument wins. Other settings:
 #   SEED=S        generator seed (default 1)
 #   CLI=PATH      converter binary (default BUILD_DIR/tallowby-cli)
+#   OTHER_CLI=PATH  a second converter (an earlier build, say) timed in the
+#                 same rounds, on the same content and structure jobs
 #   SECTIONS=...  which parts run: "convert", "viewer" or both (the default,
 #                 "convert viewer"); the viewer part is bench/viewer.sh
 #
@@ -32,6 +34,9 @@ readonly TARGET_PLAIN=1.25
 readonly TARGET_FILTER=1.35
 readonly TARGET_RSS_MB=32
 readonly TARGET_GUI=1.10 # the desktop program's run against tallowby-cli
+readonly TARGET_REPAIR=1.05 # --repair on a clean dump against the run without it
+readonly TARGET_DATABASE=2.0 # the content job into a database against into text
+OTHER_CLI=${OTHER_CLI:-}
 readonly CONTENT_FIELDS=link_id,category_id,category_path,title,url,description
 
 die() {
@@ -147,6 +152,13 @@ ORDER=()
         --fields "$CONTENT_FIELDS")
     CMD_cli_content_filter=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.txt"
         --fields "$CONTENT_FIELDS" --filter arts)
+    CMD_cli_content_repair=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.txt"
+        --fields "$CONTENT_FIELDS" --repair)
+    CMD_cli_content_db=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.sqlite"
+        --fields "$CONTENT_FIELDS")
+    CMD_other_content=("$OTHER_CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.txt"
+        --fields "$CONTENT_FIELDS")
+    CMD_other_structure=("$OTHER_CLI" --quiet --type structure --in "$STRUCTURE" --out "$OUT/cats.txt")
     CMD_bare_structure=("$BARE" "$STRUCTURE")
     CMD_cli_structure=("$CLI" --quiet --type structure --in "$STRUCTURE" --out "$OUT/cats.txt")
     # The job window's run of the same job: events pumped, progress timer on.
@@ -161,10 +173,14 @@ add_run bare_content "$CONTENT"
 if ((HAVE_CLI)); then
     add_run cli_content "$CONTENT"
     add_run cli_content_filter "$CONTENT"
+    add_run cli_content_repair "$CONTENT"
+    add_run cli_content_db "$CONTENT"
     if [[ -n $GUI ]]; then add_run gui_content "$CONTENT"; fi
 fi
+if [[ -n $OTHER_CLI ]]; then add_run other_content "$CONTENT"; fi
 add_run bare_structure "$STRUCTURE"
 if ((HAVE_CLI)); then add_run cli_structure "$STRUCTURE"; fi
+if [[ -n $OTHER_CLI ]]; then add_run other_structure "$STRUCTURE"; fi
 
 # measure_once NAME ROUND: one timed run; keeps the best wall time and the
 # highest peak RSS. Wall time is taken around GNU time with the shell's
@@ -175,7 +191,7 @@ measure_once() {
     # Each run is a fresh conversion: the previous run's output is removed
     # and its dirty pages written back first (untimed), so no run pays for
     # the kernel dropping or flushing another run's 400 MB.
-    rm -f "$OUT"/*.txt "$OUT"/*.dat
+    rm -f "$OUT"/*.txt "$OUT"/*.dat "$OUT"/*.sqlite
     sync
     t0=$EPOCHREALTIME
     if ! "$TIME_BIN" -f '%e %M' -o "$TFILE" "${cmd[@]}" >"$LOG" 2>&1; then
@@ -243,8 +259,18 @@ check_ratio cli_content bare_content "$TARGET_PLAIN"
 check_ratio cli_content_filter bare_content "$TARGET_FILTER"
 check_ratio cli_structure bare_structure "$TARGET_PLAIN"
 if [[ -n ${SECS[gui_content]:-} ]]; then check_ratio gui_content cli_content "$TARGET_GUI"; fi
+check_ratio cli_content_repair cli_content "$TARGET_REPAIR"
+check_ratio cli_content_db cli_content "$TARGET_DATABASE"
+if [[ -n $OTHER_CLI ]]; then
+    # For comparison only: no target.
+    for pair in "other_content bare_content" "other_structure bare_structure"; do
+        read -r a b <<<"$pair"
+        printf '%-36s %7s  (%s)\n' "$a / $b" "$(awk -v x="${SECS[$a]}" -v y="${SECS[$b]}" 'BEGIN { printf "%.3f", x / y }')" \
+            "$OTHER_CLI"
+    done
+fi
 
-for name in cli_content cli_content_filter cli_structure; do
+for name in cli_content cli_content_filter cli_content_repair cli_content_db cli_structure; do
     if [[ -z ${RSS_MB[$name]:-} ]]; then
         printf '%-36s %7s  target <  %s MB  SKIP (no converter)\n' "peak RSS $name" "-" "$TARGET_RSS_MB"
         continue
