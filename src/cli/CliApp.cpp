@@ -48,9 +48,10 @@ std::string terminalText(const std::string& s) {
 void say(const std::string& text) { std::cerr << terminalText(text) << std::endl; }
 
 const char* kUsage =
-    "Usage: tallowby-cli JOB.mqp [--repair] [--yes] [--quiet]\n"
+    "Usage: tallowby-cli JOB.mqp [--repair] [--threads N] [--yes] [--quiet]\n"
     "       tallowby-cli --type structure|content --in DUMP --out FILE\n"
-    "                    [--fields LIST] [--filter TEXT] [--split N] [--repair] [--yes] [--quiet]\n"
+    "                    [--fields LIST] [--filter TEXT] [--split N] [--repair] [--threads N]\n"
+    "                    [--yes] [--quiet]\n"
     "       tallowby-cli --help | --version\n"
     "\n"
     "Converts an Open Directory RDF dump (plain or .gz) into TAB-separated files.\n"
@@ -59,6 +60,8 @@ const char* kUsage =
     "  --filter TEXT  category path filter (structure: root to extract; content:\n"
     "                 text the category path must contain); * ? # [..] are wildcards\n"
     "  --split N      rows per output file (at least 1000)\n"
+    "  --threads N    threads to parse on (default: the machine's cores; 1 parses\n"
+    "                 on one thread); the output is the same either way\n"
     "  --repair       read bytes that are not UTF-8 as Windows-1252, drop characters\n"
     "                 XML forbids and escape a bare &, and say what was mended\n"
     "  --yes          answer Yes when asked whether to go on with a dump of unknown kind\n"
@@ -72,6 +75,7 @@ struct Options {
     bool yes = false;
     bool quiet = false;
     bool repair = false;
+    unsigned threads = SaxReader::defaultThreads();
 };
 
 FieldList parseFieldsOption(const std::string& list) {
@@ -127,6 +131,15 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
             o.repair = true;
         } else if (a == "--quiet" || a == "-q") {
             o.quiet = true;
+        } else if (a == "--threads") {
+            auto v = next();
+            char* end = nullptr;
+            unsigned long n = v ? std::strtoul(v->c_str(), &end, 10) : 0;
+            if (!v || v->empty() || *end || n < 1 || n > 256) {
+                std::cerr << "tallowby-cli: --threads needs a number from 1 to 256\n" << kUsage;
+                return 2;
+            }
+            o.threads = static_cast<unsigned>(n);
         } else if (a == "--type" || a == "--in" || a == "--out" || a == "--fields" || a == "--filter" ||
                    a == "--split") {
             auto v = next();
@@ -334,6 +347,7 @@ int runCli(int argc, char** argv) {
     }
 
     // The extraction run.
+    reader.setThreads(o.threads);
     RunSummary summary;
     std::unique_ptr<Extractor> handler = makeExtractor(job, summary);
     double start = monotonicSeconds();

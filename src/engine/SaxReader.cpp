@@ -1,6 +1,8 @@
 #include "SaxReader.h"
 
 #include "ChunkReader.h"
+#include "Extractor.h"
+#include "ParallelParse.h"
 #include "ContentExtractor.h"
 #include "StructureExtractor.h"
 
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tallowby {
@@ -395,7 +398,13 @@ class LibraryChannels {
 SaxReader::SaxReader() { installLoaderOnce(); }
 SaxReader::~SaxReader() = default;
 
+unsigned SaxReader::defaultThreads() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores ? cores : 1;
+}
+
 RepairCounts SaxReader::repairCounts() const {
+    if (m_parallelRepaired) return *m_parallelRepaired;
     if (m_input) return m_input->repairCounts();
     return m_repair ? m_repair->counts() : RepairCounts{};
 }
@@ -422,6 +431,35 @@ void SaxReader::parseFile(const std::string& path) {
     if (S_ISDIR(st.st_mode)) throw SaxError(kErrReadFailed, "Cannot read " + path + ": it is a folder");
     m_totalBytes = static_cast<std::uint64_t>(st.st_size);
 
+    m_oneThreadReason.clear();
+    auto* extractor = dynamic_cast<Extractor*>(m_content);
+    if (m_threads > 1 && extractor && static_cast<ErrorHandler*>(extractor) == m_errors) {
+        m_repair.reset();
+        if (m_repairOn) m_repair = std::make_unique<InputRepair>();
+        ParallelParse::Options options;
+        options.workers = m_threads;
+        options.blockBytes = m_blockBytes;
+        options.repair = m_repair.get();
+        ParallelParse parallel(*extractor, path, options, [this](std::uint64_t read, const RepairCounts& repaired) {
+            m_bytesRead = read;
+            m_parallelRepaired = repaired;
+        });
+        struct Forget {
+            std::optional<RepairCounts>& counts;
+            ~Forget() { counts.reset(); }
+        } forget{m_parallelRepaired};
+        switch (parallel.run()) {
+        case ParallelParse::Outcome::Done: return;
+        case ParallelParse::Outcome::FromTheStart: break;
+        case ParallelParse::Outcome::ResumeOneThread: extractor->writer().resume(parallel.rowsWritten()); break;
+        }
+        m_oneThreadReason = parallel.reason();
+        m_bytesRead = 0;
+    }
+    parseOneThread(path);
+}
+
+void SaxReader::parseOneThread(const std::string& path) {
     m_repair.reset();
     if (m_repairOn) m_repair = std::make_unique<InputRepair>();
     ChunkReader input(path, m_chunk, m_repair.get());

@@ -110,6 +110,18 @@ public:
     // Smaller chunks exercise text arriving in pieces; 0 means the default.
     void setChunkSize(std::size_t bytes) { m_chunk = bytes ? bytes : kDefaultChunk; }
 
+    // Threads an extraction may parse on (1: the one-thread parse, which
+    // the kind probe always uses). Blocks of the dump go to the threads; the
+    // rows are the same either way. See ParallelParse.
+    void setThreads(unsigned threads) { m_threads = threads ? threads : 1; }
+    unsigned threads() const { return m_threads; }
+    // The size of those blocks; small blocks exercise their boundaries.
+    void setBlockSize(std::size_t bytes) { m_blockBytes = bytes; }
+    // Why the last extraction went to one thread (empty when it did not).
+    const std::string& oneThreadReason() const { return m_oneThreadReason; }
+    // The default number of threads: the machine's cores.
+    static unsigned defaultThreads();
+
     // Mends damaged input before the parser sees it (see InputRepair).
     void setRepair(bool on) { m_repairOn = on; }
     bool repairing() const { return m_repairOn; }
@@ -128,7 +140,13 @@ private:
     std::size_t m_chunk = kDefaultChunk;
     std::uint64_t m_bytesRead = 0;
     std::uint64_t m_totalBytes = 0;
+    void parseOneThread(const std::string& path);
+
     bool m_repairOn = false;
+    unsigned m_threads = 1;
+    std::size_t m_blockBytes = 2u << 20;
+    std::string m_oneThreadReason;
+    std::optional<RepairCounts> m_parallelRepaired; // during a parse on several threads
     std::unique_ptr<InputRepair> m_repair;   // the last parse's
     const ChunkReader* m_input = nullptr;    // during a parse
 };

@@ -1,0 +1,576 @@
+#include "ParallelParse.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Extractor.h"
+#include "RecordParser.h"
+
+namespace tallowby {
+
+namespace {
+
+// Bytes read from the file at a time.
+constexpr std::size_t kReadBytes = 1u << 20;
+// The start of the document must be read within this many bytes.
+constexpr std::size_t kPrologLimit = 1u << 20;
+// A block that finds no place to end within this many bytes gives up.
+constexpr std::size_t kLongestBlock = 64u << 20;
+
+// ---- what a worker records ---------------------------------------------------------
+
+enum class OpKind : std::uint8_t { Number, ElementText, AttributeText, CategoryPath, RecordEnd };
+
+struct Op {
+    OpKind kind;
+    std::uint8_t role;
+    bool matches;     // CategoryPath: the filter selects it
+    std::uint32_t length;
+    std::uint64_t offset; // into the block's text
+    double number;
+};
+
+// What a block's records set, in order, and the text they set it to.
+struct BlockOps {
+    std::vector<Op> ops;
+    std::string text;
+};
+
+// The sink a worker's RecordParser tells: everything is kept for the
+// replay, element text too, since only the replay knows whether the filter
+// selects the category it belongs to.
+class OpRecorder {
+public:
+    explicit OpRecorder(BlockOps& out) : m_out(out) {}
+    bool takesText() const { return true; }
+    void setNumber(Role r, double v) { m_out.ops.push_back({OpKind::Number, std::uint8_t(r), false, 0, 0, v}); }
+    void takeText(Role r, std::string& text) { add(OpKind::ElementText, r, text, false); }
+    void setText(Role r, std::string_view text) { add(OpKind::AttributeText, r, text, false); }
+    void setCategoryPath(std::string_view path, bool matches) {
+        add(OpKind::CategoryPath, CategoryPath, path, matches);
+    }
+    void endRecord() { m_out.ops.push_back({OpKind::RecordEnd, 0, false, 0, 0, 0}); }
+
+private:
+    void add(OpKind kind, Role r, std::string_view text, bool matches) {
+        m_out.ops.push_back({kind, std::uint8_t(r), matches, static_cast<std::uint32_t>(text.size()),
+                             static_cast<std::uint64_t>(m_out.text.size()), 0});
+        m_out.text.append(text);
+    }
+    BlockOps& m_out;
+};
+
+struct Block {
+    std::uint64_t index = 0;
+    std::string bytes;           // what the worker's parser reads
+    std::uint64_t fileOffset = 0; // file bytes read when the block was cut
+    RepairCounts repaired;       // the repair's counts when the block was cut
+    bool parsed = false;
+    bool failed = false;
+    std::string failure;
+    BlockOps ops;
+};
+
+// ---- the start of the document -----------------------------------------------------
+
+struct Prolog {
+    bool complete = false;  // more bytes cannot change the answer
+    std::string unsafe;     // why the document goes to one thread
+    std::size_t rootEnd = 0; // just past the root start tag
+    std::string rootTag;
+    std::string rootName;
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Reads the XML declaration, comments and processing instructions up to the
+// root element's start tag. atEnd: the head is the whole document.
+Prolog readProlog(std::string_view head, bool atEnd) {
+    Prolog p;
+    auto unsafe = [&](std::string why) {
+        p.complete = true;
+        p.unsafe = std::move(why);
+        return p;
+    };
+    auto needMore = [&]() {
+        if (atEnd || head.size() >= kPrologLimit) return unsafe("the start of the document could not be read");
+        return p;
+    };
+    if (head.size() < 4 && !atEnd) return p;
+    std::size_t i = 0;
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+    if (head.size() >= 2 && (head[0] == '\0' || head[1] == '\0' || static_cast<unsigned char>(head[0]) >= 0xFE))
+        return unsafe("the document is not UTF-8");
+    if (head.substr(i, 5) == "<?xml" && head.size() > i + 5 && isSpace(head[i + 5])) {
+        std::size_t end = head.find("?>", i);
+        if (end == std::string_view::npos) return needMore();
+        std::string_view decl = head.substr(i, end - i);
+        std::size_t key = decl.find("encoding");
+        if (key != std::string_view::npos) {
+            std::size_t q = decl.find_first_of("\"'", key);
+            std::size_t close = q == std::string_view::npos ? q : decl.find(decl[q], q + 1);
+            if (close == std::string_view::npos) return unsafe("the XML declaration could not be read");
+            std::string name = lowered(decl.substr(q + 1, close - q - 1));
+            if (name != "utf-8" && name != "utf8") return unsafe("the document declares another encoding");
+        }
+        i = end + 2;
+    }
+    while (true) {
+        while (i < head.size() && isSpace(head[i])) ++i;
+        if (i + 9 > head.size()) return needMore();
+        std::string_view rest = head.substr(i);
+        if (rest.substr(0, 4) == "<!--") {
+            std::size_t end = head.find("-->", i + 4);
+            if (end == std::string_view::npos) return needMore();
+            i = end + 3;
+        } else if (rest.substr(0, 2) == "<?") {
+            std::size_t end = head.find("?>", i + 2);
+            if (end == std::string_view::npos) return needMore();
+            i = end + 2;
+        } else if (rest.substr(0, 2) == "<!") {
+            return unsafe("the document has a DOCTYPE");
+        } else if (rest[0] == '<') {
+            break;
+        } else {
+            return unsafe("the document does not begin with an element");
+        }
+    }
+    // The root start tag: up to the ">" outside quotes.
+    const std::size_t start = i;
+    char quote = 0;
+    std::size_t j = i + 1;
+    for (; j < head.size(); ++j) {
+        char c = head[j];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            break;
+        }
+    }
+    if (j >= head.size()) return needMore();
+    if (head[j - 1] == '/') return unsafe("the root element is empty");
+    std::size_t nameEnd = start + 1;
+    while (nameEnd < j && !isSpace(head[nameEnd]) && head[nameEnd] != '/') ++nameEnd;
+    p.complete = true;
+    p.rootEnd = j + 1;
+    p.rootTag = std::string(head.substr(start, j + 1 - start));
+    p.rootName = std::string(head.substr(start + 1, nameEnd - start - 1));
+    return p;
+}
+
+// A place to cut at or after from: the start of a line that holds, after
+// blanks, the start tag of a top-level record. npos when there is none
+// before the last few bytes.
+std::size_t findCut(const std::string& bytes, std::size_t from) {
+    static constexpr std::string_view kRecords[] = {"<Topic", "<ExternalPage"};
+    const std::size_t limit = bytes.size() > 16 ? bytes.size() - 16 : 0;
+    std::size_t at = from;
+    while (at < limit) {
+        const char* lt = static_cast<const char*>(std::memchr(bytes.data() + at, '<', limit - at));
+        if (!lt) return std::string::npos;
+        at = static_cast<std::size_t>(lt - bytes.data());
+        for (std::string_view name : kRecords) {
+            if (bytes.compare(at, name.size(), name) != 0) continue;
+            const char next = bytes[at + name.size()];
+            if (!isSpace(next) && next != '>' && next != '/') continue;
+            std::size_t back = at;
+            while (back > 0 && (bytes[back - 1] == ' ' || bytes[back - 1] == '\t' || bytes[back - 1] == '\r')) --back;
+            if (back > 0 && bytes[back - 1] == '\n') return back;
+        }
+        ++at;
+    }
+    return std::string::npos;
+}
+
+// ---- a worker's parse of one block ---------------------------------------------------
+
+class BlockAttributes final : public Attributes {
+public:
+    void reset(const xmlChar** attrs, int count) {
+        m_attrs = attrs;
+        m_count = count;
+    }
+    int length() const override { return m_count; }
+    std::string_view value(int index) const override {
+        const xmlChar* const* a = m_attrs + 5 * index;
+        return {reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3])};
+    }
+
+private:
+    const xmlChar** m_attrs = nullptr;
+    int m_count = 0;
+};
+
+template <RecordKind Kind>
+struct BlockParser {
+    BlockParser(BlockOps& ops, const std::optional<std::string>& filter) : recorder(ops), parser(recorder, filter) {}
+
+    OpRecorder recorder;
+    RecordParser<OpRecorder, Kind> parser;
+    BlockAttributes attrs;
+    xmlParserCtxtPtr ctxt = nullptr;
+    int depth = 0;
+    bool failed = false;
+    std::string failure;
+
+    void fail(const std::string& why) {
+        if (!failed) {
+            failed = true;
+            failure = why;
+        }
+        if (ctxt) xmlStopParser(ctxt);
+    }
+
+    static BlockParser* of(void* ctx) { return static_cast<BlockParser*>(ctx); }
+    static std::string_view name(const xmlChar* s) {
+        return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+    }
+
+    static void onStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                        int nbAttributes, int, const xmlChar** attributes) {
+        BlockParser* b = of(ctx);
+        ++b->depth;
+        b->attrs.reset(attributes, nbAttributes);
+        b->parser.startElement(name(localname), b->attrs);
+    }
+    static void onEnd(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*) {
+        BlockParser* b = of(ctx);
+        b->parser.flush();
+        if (endsRecord(Kind, name(localname))) b->recorder.endRecord();
+        --b->depth;
+    }
+    static void onText(void* ctx, const xmlChar* ch, int len) {
+        BlockParser* b = of(ctx);
+        std::string_view text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+        if (b->depth <= 1) {
+            // Text between top-level records would join the text of the
+            // record before it; the one-thread parse takes such documents.
+            for (char c : text)
+                if (!isSpace(c)) return b->fail("text between top-level records");
+            return;
+        }
+        b->parser.characters(text);
+    }
+    static void onError(void* ctx, xmlErrorPtr err) {
+        of(ctx)->fail(err && err->message ? err->message : "an error");
+    }
+    static void onSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { of(ctx)->fail("a DOCTYPE"); }
+    static void onLibraryText(void* ctx, const char*, ...) { of(ctx)->fail("libxml2 reported a problem"); }
+
+    void parse(const std::string& bytes) {
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        xmlSAXVersion(&sax, 2);
+        sax.startDocument = nullptr;
+        sax.endDocument = nullptr;
+        sax.setDocumentLocator = nullptr;
+        sax.startElementNs = &onStart;
+        sax.endElementNs = &onEnd;
+        sax.characters = &onText;
+        sax.ignorableWhitespace = &onText;
+        sax.cdataBlock = &onText;
+        sax.processingInstruction = nullptr;
+        sax.comment = nullptr;
+        sax.internalSubset = &onSubset;
+        sax.externalSubset = &onSubset;
+        sax.serror = &onError;
+        sax.error = nullptr;
+        sax.warning = nullptr;
+        sax.fatalError = nullptr;
+        // This thread's library channels lead here too: nothing reaches the
+        // terminal, and whatever the library says fails the block.
+        xmlSetGenericErrorFunc(this, reinterpret_cast<xmlGenericErrorFunc>(&onLibraryText));
+        xmlSetStructuredErrorFunc(this, &onError);
+        ctxt = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (!ctxt) return fail("out of memory");
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
+        int result = xmlParseChunk(ctxt, bytes.data(), static_cast<int>(bytes.size()), 1);
+        if (result != 0 || !ctxt->wellFormed) fail("the block is not well-formed");
+        if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+        xmlFreeParserCtxt(ctxt);
+        ctxt = nullptr;
+        xmlSetGenericErrorFunc(nullptr, nullptr);
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+    }
+};
+
+void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>& filter) {
+    auto run = [&](auto& parser) {
+        parser.parse(block.bytes);
+        block.failed = parser.failed;
+        block.failure = parser.failure;
+    };
+    if (kind == RecordKind::Category) {
+        BlockParser<RecordKind::Category> p(block.ops, filter);
+        run(p);
+    } else {
+        BlockParser<RecordKind::Link> p(block.ops, filter);
+        run(p);
+    }
+    // The parser's copy of the bytes is no longer needed.
+    std::string().swap(block.bytes);
+}
+
+} // namespace
+
+// ---- the threads -----------------------------------------------------------------------
+
+struct ParallelParse::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<Block>> toParse; // cut, waiting for a worker
+    std::deque<std::shared_ptr<Block>> inOrder; // every block not yet replayed
+    bool stop = false;
+    bool splitterDone = false;
+    std::string splitterFailure; // the splitter gave up (a cut it cannot find, a read that fails)
+    std::string prologUnsafe;    // the document goes to one thread from the start
+    std::size_t maxInFlight = 4;
+};
+
+ParallelParse::ParallelParse(Extractor& extractor, std::string path, Options options, Progress progress)
+    : m_extractor(extractor), m_path(std::move(path)), m_options(options), m_progress(std::move(progress)) {}
+
+ParallelParse::~ParallelParse() = default;
+
+namespace {
+
+// Cuts the document into blocks and hands them to the workers.
+void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::size_t blockBytes,
+                   InputRepair* repair) {
+    auto finishWith = [&](std::string failure, std::string unsafe) {
+        std::lock_guard lock(shared.mutex);
+        shared.splitterFailure = std::move(failure);
+        shared.prologUnsafe = std::move(unsafe);
+        shared.splitterDone = true;
+        shared.changed.notify_all();
+    };
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) return finishWith("", "the file cannot be opened here");
+    gzbuffer(file, static_cast<unsigned>(kReadBytes));
+    struct Closer {
+        gzFile f;
+        ~Closer() { gzclose_r(f); }
+    } closer{file};
+
+    std::vector<char> piece(kReadBytes);
+    std::string mended;
+    bool atEnd = false;
+    std::uint64_t fileOffset = 0;
+    // Appends the next piece of the document; false at its end.
+    auto readPiece = [&](std::string& into) -> bool {
+        if (atEnd) return false;
+        int n = gzread(file, piece.data(), static_cast<unsigned>(piece.size()));
+        int errnum = Z_OK;
+        gzerror(file, &errnum);
+        if (n < 0 || (errnum != Z_OK && errnum != Z_BUF_ERROR) || (n == 0 && errnum == Z_BUF_ERROR))
+            throw std::runtime_error("the file cannot be read");
+        long off = gzoffset(file);
+        fileOffset = off >= 0 ? static_cast<std::uint64_t>(off) : fileOffset;
+        std::string_view bytes(piece.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (n <= 0) atEnd = true;
+        if (repair) bytes = repair->repair(bytes, mended, atEnd);
+        into.append(bytes);
+        return !atEnd || !bytes.empty();
+    };
+    auto emit = [&](std::shared_ptr<Block> block) -> bool {
+        std::unique_lock lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return shared.stop || shared.inOrder.size() < shared.maxInFlight; });
+        if (shared.stop) return false;
+        block->fileOffset = fileOffset;
+        if (repair) block->repaired = repair->counts();
+        shared.toParse.push_back(block);
+        shared.inOrder.push_back(block);
+        shared.changed.notify_all();
+        return true;
+    };
+    auto stopping = [&] {
+        std::lock_guard lock(shared.mutex);
+        return shared.stop;
+    };
+
+    try {
+        auto block = std::make_shared<Block>();
+        // The start of the document decides whether it can be cut at all.
+        Prolog prolog;
+        while (true) {
+            bool more = readPiece(block->bytes);
+            prolog = readProlog(block->bytes, !more);
+            if (prolog.complete) break;
+        }
+        if (!prolog.unsafe.empty()) return finishWith("", prolog.unsafe);
+        const std::string closing = "</" + prolog.rootName + ">";
+
+        std::uint64_t index = 0;
+        std::size_t prefix = 0;             // the root start tag copied in front
+        std::size_t searchFrom = prolog.rootEnd;
+        while (!stopping()) {
+            std::size_t cut = std::string::npos;
+            while (true) {
+                if (block->bytes.size() >= prefix + blockBytes) {
+                    cut = findCut(block->bytes, std::max(searchFrom, prefix + blockBytes));
+                    if (cut != std::string::npos) break;
+                    if (block->bytes.size() > prefix + kLongestBlock)
+                        return finishWith("no place to cut the document within " +
+                                              std::to_string(kLongestBlock >> 20) + " MB",
+                                          "");
+                }
+                if (!readPiece(block->bytes)) break;
+            }
+            block->index = index++;
+            if (cut == std::string::npos) {
+                // The rest of the document, with its own end.
+                emit(block);
+                break;
+            }
+            auto next = std::make_shared<Block>();
+            next->bytes.reserve(blockBytes + kReadBytes + prolog.rootTag.size());
+            next->bytes = prolog.rootTag;
+            next->bytes.append(block->bytes, cut, std::string::npos);
+            block->bytes.resize(cut);
+            block->bytes += closing;
+            if (!emit(block)) return finishWith("", "");
+            block = std::move(next);
+            prefix = prolog.rootTag.size();
+            searchFrom = prefix;
+        }
+        finishWith("", "");
+    } catch (const std::exception& e) {
+        finishWith(e.what(), "");
+    }
+}
+
+void parseBlocks(ParallelParse::Shared& shared, RecordKind kind, const std::optional<std::string>& filter) {
+    while (true) {
+        std::shared_ptr<Block> block;
+        {
+            std::unique_lock lock(shared.mutex);
+            shared.changed.wait(lock, [&] { return shared.stop || !shared.toParse.empty() || shared.splitterDone; });
+            if (shared.stop) return;
+            if (shared.toParse.empty()) return; // the splitter is done and every block taken
+            block = shared.toParse.front();
+            shared.toParse.pop_front();
+        }
+        parseBlock(*block, kind, filter);
+        std::lock_guard lock(shared.mutex);
+        block->parsed = true;
+        shared.changed.notify_all();
+    }
+}
+
+// Replays a block's records into the writer, in order.
+void replay(const BlockOps& block, RowWriter& writer, JobCallbacks* callbacks) {
+    for (const Op& op : block.ops) {
+        const std::string_view text(block.text.data() + op.offset, op.length);
+        switch (op.kind) {
+        case OpKind::Number:
+            if (writer.takesText()) writer.setNumber(Role(op.role), op.number);
+            break;
+        case OpKind::ElementText:
+            if (writer.takesText()) writer.setText(Role(op.role), text);
+            break;
+        case OpKind::AttributeText: writer.setText(Role(op.role), text); break;
+        case OpKind::CategoryPath: writer.setCategoryPath(text, op.matches); break;
+        case OpKind::RecordEnd:
+            // The user interface gets its turn after every record.
+            if (callbacks) callbacks->pumpEvents();
+            writer.endRecord();
+            break;
+        }
+    }
+}
+
+} // namespace
+
+ParallelParse::Outcome ParallelParse::run() {
+    Shared shared;
+    shared.maxInFlight = m_options.workers + 2;
+    const RecordKind kind = m_extractor.recordKind();
+    const std::optional<std::string> filter = m_extractor.settings().filter;
+
+    std::vector<std::thread> threads;
+    // Whatever ends this call, the threads stop before it returns.
+    struct Joiner {
+        Shared& shared;
+        std::vector<std::thread>& threads;
+        ~Joiner() {
+            {
+                std::lock_guard lock(shared.mutex);
+                shared.stop = true;
+            }
+            shared.changed.notify_all();
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } joiner{shared, threads};
+
+    threads.emplace_back(splitDocument, std::ref(shared), std::cref(m_path), m_options.blockBytes, m_options.repair);
+    for (unsigned w = 0; w < std::max(1u, m_options.workers); ++w)
+        threads.emplace_back(parseBlocks, std::ref(shared), kind, std::cref(filter));
+
+    RowWriter& writer = m_extractor.writer();
+    bool started = false;
+    while (true) {
+        std::shared_ptr<Block> block;
+        {
+            std::unique_lock lock(shared.mutex);
+            shared.changed.wait(lock, [&] {
+                return (!shared.inOrder.empty() && shared.inOrder.front()->parsed) ||
+                       (shared.inOrder.empty() && shared.splitterDone);
+            });
+            if (shared.inOrder.empty()) {
+                if (!shared.prologUnsafe.empty() && !started) {
+                    m_reason = shared.prologUnsafe;
+                    return Outcome::FromTheStart;
+                }
+                if (!shared.splitterFailure.empty()) {
+                    m_reason = shared.splitterFailure;
+                    break;
+                }
+                // Every block is replayed: the document has ended.
+                m_extractor.endDocument();
+                return Outcome::Done;
+            }
+            block = shared.inOrder.front();
+            shared.inOrder.pop_front();
+            shared.changed.notify_all();
+        }
+        if (block->failed) {
+            m_reason = block->failure;
+            break;
+        }
+        if (!started) {
+            started = true;
+            m_extractor.startDocument();
+        }
+        replay(block->ops, writer, m_extractor.callbacks());
+        if (m_progress) m_progress(block->fileOffset, block->repaired);
+    }
+    // A block that failed, or a splitter that gave up: the one-thread parse
+    // takes over, keeping the rows written so far.
+    if (!started) return Outcome::FromTheStart;
+    m_rowsWritten = m_extractor.recordsFound();
+    return Outcome::ResumeOneThread;
+}
+
+} // namespace tallowby

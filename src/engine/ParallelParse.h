@@ -1,0 +1,77 @@
+#pragma once
+// An extraction run on several threads, writing exactly what the run on one
+// thread writes.
+//
+// A splitter thread reads the dump (through zlib, and the repair stage when
+// asked) and cuts it into blocks of a few MB, each beginning at the start
+// of a top-level record (a Topic or an ExternalPage at the start of a
+// line). Worker threads parse the blocks, each with a libxml2 parser of its
+// own: a block after the first is read behind a copy of the document's root
+// start tag (with its namespace declarations) and before a matching end tag.
+// The worker does not write rows: it records, in order, what each element
+// sets and where each record ends. The calling thread replays the blocks in
+// their order into the extractor's RowWriter, which keeps the values a
+// record inherits from the records before it, counts, filters, splits and
+// writes exactly as on one thread, and gives the front end its turn.
+//
+// Anything the splitter cannot prove safe is left to the one-thread parse:
+// a document it cannot read the start of (not UTF-8, a DOCTYPE, no root
+// element), a block that fails to parse (a cut that was not at depth 1, or
+// a real error), text between top-level records. When rows were written
+// before that, the one-thread parse starts again from the beginning and
+// writes only the rows after them, so errors keep their message, line and
+// column, and the output is the same.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "InputRepair.h"
+
+namespace tallowby {
+
+class Extractor;
+
+class ParallelParse {
+public:
+    struct Options {
+        unsigned workers = 2;
+        std::size_t blockBytes = 2u << 20;
+        InputRepair* repair = nullptr; // mends the bytes before they are cut
+    };
+    // Called on the calling thread after each block: file bytes read behind
+    // the blocks replayed so far (compressed bytes for .gz), and what the
+    // repair mended in them.
+    using Progress = std::function<void(std::uint64_t bytesRead, const RepairCounts& repaired)>;
+
+    enum class Outcome {
+        Done,           // the document is read to its end: every row is written
+        FromTheStart,   // nothing was written: parse the document on one thread
+        ResumeOneThread // rowsWritten() rows are written: parse on one thread, skipping them
+    };
+
+    ParallelParse(Extractor& extractor, std::string path, Options options, Progress progress);
+    ~ParallelParse();
+    ParallelParse(const ParallelParse&) = delete;
+    ParallelParse& operator=(const ParallelParse&) = delete;
+
+    // Runs the extraction. What the writer or the front end throws (a write
+    // that fails, STOP) passes through, after the threads have stopped.
+    Outcome run();
+
+    std::uint64_t rowsWritten() const { return m_rowsWritten; }
+    // Why the run went to one thread: empty after Done.
+    const std::string& reason() const { return m_reason; }
+
+    struct Shared;
+
+private:
+    Extractor& m_extractor;
+    std::string m_path;
+    Options m_options;
+    Progress m_progress;
+    std::uint64_t m_rowsWritten = 0;
+    std::string m_reason;
+};
+
+} // namespace tallowby

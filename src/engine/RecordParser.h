@@ -1,0 +1,169 @@
+#pragma once
+// What the parse of a dump means for its rows: which element starts a
+// record, which text or attribute fills which column, how text is cleaned,
+// and whether the filter selects a category. It tells a sink, in document
+// order: setNumber / takeText (element text, only while the sink takes
+// text), setText (an attribute value), setCategoryPath and endRecord.
+// The sink is the RowWriter itself when one thread parses, or a recorder
+// of those calls when blocks of the dump are parsed on several threads and
+// replayed in order.
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "NumberText.h"
+#include "RowWriter.h"
+#include "SaxReader.h"
+#include "Wildcard.h"
+
+namespace tallowby {
+
+// The elements the extractors act on, told apart by length and a few
+// characters rather than a chain of string compares at every tag.
+enum class Tag : std::uint8_t { Other, Topic, Catid, Title, Description, ExternalPage };
+inline Tag classifyTag(std::string_view n) {
+    switch (n.size()) {
+    case 5:
+        if (n == "Title") return Tag::Title;
+        if (n == "Topic") return Tag::Topic;
+        if (n == "catid") return Tag::Catid;
+        return Tag::Other;
+    case 11: return n == "Description" ? Tag::Description : Tag::Other;
+    case 12: return n == "ExternalPage" ? Tag::ExternalPage : Tag::Other;
+    default: return Tag::Other;
+    }
+}
+
+// The element that ends a record of the kind.
+inline bool endsRecord(RecordKind kind, std::string_view localName) {
+    return kind == RecordKind::Category ? localName.size() == 5 && localName == "Topic"
+                                        : localName.size() == 12 && localName == "ExternalPage";
+}
+
+// The filter as a pattern: a root for categories (the path begins with
+// it), anywhere in the path for links.
+inline WildcardPattern filterPattern(RecordKind kind, const std::optional<std::string>& filter) {
+    if (!filter) return WildcardPattern();
+    return WildcardPattern(kind == RecordKind::Category ? *filter + "*" : "*" + *filter + "*");
+}
+
+template <class Sink, RecordKind Kind>
+class RecordParser {
+public:
+    RecordParser(Sink& sink, const std::optional<std::string>& filter)
+        : m_sink(sink), m_filtering(filter.has_value()), m_filter(filterPattern(Kind, filter)) {}
+
+    // The start of the document.
+    void reset() {
+        m_inElement = false;
+        m_text.clear();
+    }
+
+    void startElement(std::string_view localName, const Attributes& attributes) {
+        flush();
+        switch (classifyTag(localName)) {
+        case Tag::Topic:
+            m_inElement = false;
+            takeCategoryPath(attributes);
+            break;
+        case Tag::Catid: beginText(Target::CatId); break;
+        case Tag::Title: beginText(Target::Title); break;
+        case Tag::Description:
+            if constexpr (Kind == RecordKind::Link) beginText(Target::Description);
+            else m_inElement = false;
+            break;
+        case Tag::ExternalPage:
+            m_inElement = false;
+            // The link's address, whether or not its category matched the filter.
+            if constexpr (Kind == RecordKind::Link)
+                if (attributes.length() > 0) setAttribute(Url, attributes.value(0));
+            break;
+        default: m_inElement = false; break;
+        }
+    }
+
+    void characters(std::string_view text) {
+        if (!m_inElement || !m_sink.takesText()) return;
+        // A blank piece (spaces, TABs, line feeds) at the start of a text
+        // cannot change its cleaned value, and most pieces are the
+        // indentation after an end tag: skip them instead of collecting.
+        if (m_text.empty() && isBlank(text)) return;
+        m_text.append(text);
+    }
+
+    // Applies the text collected since the last tag; every element end
+    // does, before the end of a record is told.
+    void flush() {
+        if (!m_text.empty()) applyText();
+    }
+
+private:
+    enum class Target : std::uint8_t { CatId, Title, Description };
+
+    static bool isBlank(std::string_view s) {
+        for (char c : s)
+            if (c != ' ' && c != '\n' && c != '\t') return false;
+        return true;
+    }
+
+    void beginText(Target target) {
+        m_inElement = true;
+        m_target = target;
+    }
+
+    // An element's text, cleaned: no TAB or line feed, no blanks around;
+    // an empty result leaves the column as it was.
+    void applyText() {
+        std::string& t = m_text;
+        // Most texts hold no TAB or line feed: look before rewriting.
+        if (std::memchr(t.data(), '\t', t.size()) || std::memchr(t.data(), '\n', t.size()))
+            t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\t' || c == '\n'; }), t.end());
+        if (!t.empty() && t.back() == ' ') t.erase(t.find_last_not_of(' ') + 1);
+        if (!t.empty() && t.front() == ' ') t.erase(0, t.find_first_not_of(' '));
+        if (!t.empty()) {
+            switch (m_target) {
+            case Target::CatId:
+                if (auto n = parseDecimal(t)) m_sink.setNumber(CategoryId, *n);
+                break;
+            case Target::Title: m_sink.takeText(Title, t); break;
+            case Target::Description: m_sink.takeText(Description, t); break;
+            }
+        }
+        t.clear();
+    }
+
+    // An attribute value as a column: a TAB or a line feed in it (written
+    // as a character reference, which survives attribute normalisation)
+    // would shift the row's columns or break the row in two, so both go, as
+    // they do from element text.
+    std::string_view cleanAttribute(std::string_view v) {
+        if (!std::memchr(v.data(), '\t', v.size()) && !std::memchr(v.data(), '\n', v.size())) return v;
+        m_clean.clear();
+        for (char c : v)
+            if (c != '\t' && c != '\n') m_clean += c;
+        return m_clean;
+    }
+
+    void setAttribute(Role r, std::string_view v) { m_sink.setText(r, cleanAttribute(v)); }
+
+    // The first attribute of a Topic: the category path, and the filter's verdict.
+    void takeCategoryPath(const Attributes& attributes) {
+        if (attributes.length() == 0) return;
+        std::string_view path = attributes.value(0);
+        const bool matches = m_filtering && m_filter.matches(path);
+        m_sink.setCategoryPath(cleanAttribute(path), matches);
+    }
+
+    Sink& m_sink;
+    bool m_filtering;
+    WildcardPattern m_filter;
+    bool m_inElement = false;
+    Target m_target = Target::CatId;
+    std::string m_text;
+    std::string m_clean; // an attribute value without TABs and line feeds
+};
+
+} // namespace tallowby

@@ -1,0 +1,252 @@
+// The extraction on several threads writes what the one-thread extraction
+// writes, byte for byte: the same files, counts and error messages, for
+// dumps that can be cut into blocks and for those that cannot. Small blocks
+// put a boundary between almost every pair of records.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "ContentExtractor.h"
+#include "SaxReader.h"
+#include "StructureExtractor.h"
+#include "TestSupport.h"
+
+using namespace tallowby;
+using tallowby::test::TempDir;
+
+namespace {
+
+const std::string kRoot = "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\"\n"
+                          "     xmlns=\"http://dmoz.org/rdf/\">\n";
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string topic(int n, const std::string& path, bool withTitle = true) {
+    return "<Topic r:id=\"" + path + "\">\n  <catid>" + std::to_string(n) + "</catid>\n" +
+           (withTitle ? "  <d:Title>Title " + std::to_string(n) + "</d:Title>\n" : "") +
+           "  <narrow r:resource=\"" + path + "/x\"/>\n</Topic>\n";
+}
+
+std::string page(int n, bool withTitle = true, bool withDescription = true) {
+    return "<ExternalPage about=\"http://" + std::to_string(n) + ".example/?a=1&amp;b=2\">\n" +
+           (withTitle ? "  <d:Title>Page &lt;" + std::to_string(n) + "&gt;</d:Title>\n" : "") +
+           (withDescription ? "  <d:Description>About page " + std::to_string(n) + "\tand more</d:Description>\n"
+                            : "") +
+           "</ExternalPage>\n";
+}
+
+// A content dump whose categories and missing titles fall on both sides of
+// many block boundaries.
+std::string contentDump(int pages) {
+    std::string s = kDecl + kRoot;
+    for (int i = 1; i <= pages; ++i) {
+        if (i % 7 == 1) s += topic(i, i % 3 ? "Top/Arts/Part" + std::to_string(i) : "Top/Science/S" + std::to_string(i));
+        s += page(i, i % 5 != 0, i % 4 != 0);
+    }
+    return s + "</RDF>\n";
+}
+
+std::string structureDump(int topics) {
+    std::string s = kDecl + kRoot;
+    for (int i = 1; i <= topics; ++i)
+        s += topic(i, i % 2 ? "Top/Arts/T" + std::to_string(i) : "Top/Sports/T" + std::to_string(i), i % 3 != 0);
+    return s + "</RDF>\n";
+}
+
+struct Outcome {
+    std::map<std::string, std::string> files;
+    RunCounts counts;
+    std::string failure;        // the SaxError's text, empty when done
+    std::string report;         // the handler's report
+    std::string oneThreadReason;
+};
+
+Outcome extract(const std::string& dump, bool content, unsigned threads, std::size_t block,
+                const std::optional<std::string>& filter, std::optional<double> split, bool repair = false,
+                bool gzip = false) {
+    TempDir dir;
+    const std::string input = dir.file(gzip ? "d.xml.gz" : "d.xml");
+    if (gzip) test::writeGzip(input, dump);
+    else test::writeFile(input, dump);
+    ExtractorSettings s;
+    s.outputPath = dir.file("out.txt");
+    s.fields = content ? FieldList{{"link_id", ""}, {"category_id", ""}, {"category_path", ""}, {"title", ""},
+                                   {"url", ""}, {"description", ""}, {"{k}", "v"}}
+                       : FieldList{{"category_id", ""}, {"name", ""}, {"category_path", ""}};
+    s.filter = filter;
+    s.splitRows = split;
+    std::unique_ptr<Extractor> h;
+    if (content) h = std::make_unique<ContentExtractor>(s);
+    else h = std::make_unique<StructureExtractor>(s);
+    SaxReader reader;
+    reader.setThreads(threads);
+    reader.setBlockSize(block);
+    reader.setRepair(repair);
+    reader.setContentHandler(h.get());
+    reader.setErrorHandler(h.get());
+    Outcome o;
+    try {
+        reader.parseFile(input);
+    } catch (const SaxError& e) {
+        o.failure = e.description();
+    }
+    o.counts = h->counts();
+    o.report = h->errorMessage();
+    // Each run has its own folder; the messages name it.
+    const std::string folder = dir.path().string();
+    auto withoutFolder = [&](std::string& text) {
+        for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder))
+            text.replace(at, folder.size(), "<dir>");
+    };
+    withoutFolder(o.failure);
+    withoutFolder(o.report);
+    o.oneThreadReason = reader.oneThreadReason();
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (name != "d.xml" && name != "d.xml.gz") o.files[name] = test::readFile(e.path().string());
+    }
+    return o;
+}
+
+struct DiffCase {
+    const char* name;
+    std::function<std::string()> dump;
+    bool content;
+    std::optional<std::string> filter;
+    std::optional<double> split;
+    enum Threads { Several, One, Either };
+    Threads threads;      // how the run goes: on several threads to its end, on one, or depending on the cuts
+    bool fails = false;   // the one-thread run ends in an error
+    bool repair = false;
+    bool gzip = false;
+    friend void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ThreadsAgree : public ::testing::TestWithParam<std::tuple<DiffCase, std::size_t>> {};
+
+TEST_P(ThreadsAgree, SameFilesCountsAndMessages) {
+    const auto& [c, block] = GetParam();
+    const std::string dump = c.dump();
+    const Outcome one = extract(dump, c.content, 1, block, c.filter, c.split, c.repair, c.gzip);
+    const Outcome many = extract(dump, c.content, 3, block, c.filter, c.split, c.repair, c.gzip);
+    ASSERT_FALSE(one.files.empty());
+    EXPECT_EQ(many.files, one.files);
+    EXPECT_EQ(many.counts, one.counts);
+    EXPECT_EQ(many.failure, one.failure);
+    EXPECT_EQ(many.report, one.report);
+    EXPECT_EQ(one.failure.empty(), !c.fails) << one.failure;
+    if (c.threads == DiffCase::Several) {
+        EXPECT_EQ(many.oneThreadReason, "") << "the run should not need one thread";
+    } else if (c.threads == DiffCase::One) {
+        EXPECT_NE(many.oneThreadReason, "") << "the run should go to one thread";
+    }
+}
+
+using T = DiffCase;
+const DiffCase kCases[] = {
+    {"content", [] { return contentDump(300); }, true, {}, {}, T::Several},
+    {"content_filtered_across_blocks", [] { return contentDump(300); }, true, "science", {}, T::Several},
+    {"content_split", [] { return contentDump(300); }, true, {}, 1000.0, T::Several},
+    {"structure", [] { return structureDump(200); }, false, {}, {}, T::Several},
+    {"structure_root_filter", [] { return structureDump(200); }, false, "top/arts", {}, T::Several},
+    {"no_declaration_and_comments_before_the_root",
+     [] { return "<!-- made by hand -->\n<?pi x?>\n" + kRoot + page(1) + page(2) + page(3) + "</RDF>\n"; }, true, {}, {},
+     T::Several},
+    {"gzip", [] { return contentDump(200); }, true, {}, {}, T::Several, false, false, true},
+    {"repair_damaged",
+     [] {
+         std::string d = contentDump(120);
+         for (std::size_t at = d.find("About page"); at != std::string::npos; at = d.find("About page", at + 40))
+             d.replace(at, 5, "Ab\xF6ut & ");
+         return d;
+     },
+     true, {}, {}, T::Several, false, true},
+    // A record start the splitter cannot tell from a real one: wherever a
+    // cut falls there, the block fails and one thread takes over.
+    {"cdata_hides_a_record_start",
+     [] {
+         return kDecl + kRoot + page(1) +
+                "<ExternalPage about=\"x\"><d:Description><![CDATA[line\n<ExternalPage about=\"no\">\n]]>"
+                "</d:Description></ExternalPage>\n" +
+                page(2) + page(3) + "</RDF>\n";
+     },
+     true, {}, {}, T::Either},
+    {"comment_hides_a_record_start",
+     [] { return kDecl + kRoot + page(1) + "<!--\n<Topic r:id=\"Top/Hidden\">\n-->\n" + page(2) + page(3) + "</RDF>\n"; },
+     true, {}, {}, T::Either},
+    {"nested_record_at_line_start",
+     [] {
+         return kDecl + kRoot + page(1) + "<Other>\n<ExternalPage about=\"inner\">\n</ExternalPage>\n</Other>\n" +
+                page(2) + page(3) + "</RDF>\n";
+     },
+     true, {}, {}, T::Either},
+    {"text_between_records",
+     [] { return kDecl + kRoot + page(1) + "stray words\n" + page(2) + page(3) + "</RDF>\n"; }, true, {}, {}, T::One},
+    {"doctype", [] { return kDecl + "<!DOCTYPE RDF>\n" + kRoot + page(1) + page(2) + "</RDF>\n"; }, true, {}, {},
+     T::One},
+    {"other_encoding",
+     [] { return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + kRoot + page(1) + page(2) + "</RDF>\n"; },
+     true, {}, {}, T::One},
+    {"truncated_mid_record", [] { std::string d = contentDump(200); return d.substr(0, d.size() * 2 / 3); }, true, {},
+     {}, T::One, true},
+    {"undeclared_prefix_late",
+     [] {
+         std::string d = contentDump(150);
+         return d.insert(d.find("<ExternalPage", d.size() / 2), "<x:odd/>\n");
+     },
+     true, {}, {}, T::One, true},
+    {"junk_after_the_root", [] { return contentDump(100) + "junk"; }, true, {}, {}, T::One, true},
+    {"empty_root", [] { return kDecl + "<RDF/>\n"; }, true, {}, {}, T::One},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dumps, ThreadsAgree,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(64, 333, 4096, 1u << 20)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_block" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// STOP during a run on several threads: the rows on disk are the first rows
+// of the one-thread run, as many as were counted.
+TEST(ThreadsAgree, StopKeepsAnUnbrokenPrefix) {
+    TempDir dir;
+    test::writeFile(dir.file("d.xml"), contentDump(3000));
+    struct Stop {};
+    struct StopAt : JobCallbacks {
+        const DumpHandler* h = nullptr;
+        std::uint64_t at = 0;
+        void pumpEvents() override {
+            if (at && h->recordsFound() == at) throw Stop{};
+        }
+        void onVerdict(const std::string&) override {}
+    };
+    auto run = [&](unsigned threads, std::uint64_t stopAt, const std::string& out) {
+        ExtractorSettings s;
+        s.outputPath = dir.file(out);
+        s.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
+        ContentExtractor h(s);
+        StopAt stop;
+        stop.h = &h;
+        stop.at = stopAt;
+        h.setCallbacks(&stop);
+        SaxReader reader;
+        reader.setThreads(threads);
+        reader.setBlockSize(4096);
+        reader.setContentHandler(&h);
+        reader.setErrorHandler(&h);
+        try {
+            reader.parseFile(dir.file("d.xml"));
+        } catch (const Stop&) {
+            h.finish(); // as STOP closes the output
+        }
+        return test::readFile(dir.file(out));
+    };
+    const std::string all = run(1, 0, "all.txt");
+    const std::string stopped = run(2, 1234, "stopped.txt");
+    EXPECT_EQ(std::count(stopped.begin(), stopped.end(), '\n'), 1234);
+    EXPECT_EQ(stopped, all.substr(0, stopped.size()));
+}
+
+} // namespace
