@@ -72,9 +72,11 @@ Outcome extract(const std::string& dump, bool content, unsigned threads, std::si
     else test::writeFile(input, dump);
     ExtractorSettings s;
     s.outputPath = dir.file("out.txt");
-    s.fields = content ? FieldList{{"link_id", ""}, {"category_id", ""}, {"category_path", ""}, {"title", ""},
-                                   {"url", ""}, {"description", ""}, {"{k}", "v"}}
-                       : FieldList{{"category_id", ""}, {"name", ""}, {"category_path", ""}};
+    if (content)
+        s.fields = {{"link_id", ""}, {"category_id", ""}, {"category_path", ""}, {"title", ""},
+                    {"url", ""},     {"description", ""}, {"{k}", "v"}};
+    else
+        s.fields = {{"category_id", ""}, {"name", ""}, {"category_path", ""}};
     s.filter = filter;
     s.splitRows = split;
     std::unique_ptr<Extractor> h;

@@ -149,6 +149,7 @@ private slots:
         main = FakeMain();
         prompter = FakePrompter();
         process = FakeProcess();
+        clock.step = 0.001;
         w = std::make_unique<JobWindow>(main, prompter, process, clock);
         main.window = w.get();
     }
@@ -482,6 +483,9 @@ private slots:
     }
 
     void stopAnsweredNoLetsTheRunFinish() {
+        // The clock moves fast enough for the window to get its turns
+        // within a 300-link run.
+        clock.step = 0.02;
         fillValidJob(1, kSamples + "content.rdf.u8");
         QTimer::singleShot(0, w.get(), [this] { w->stop(); });
         w->runExtraction();
@@ -492,6 +496,7 @@ private slots:
     }
 
     void stopAnsweredYesHandsOverWithRowsKept() {
+        clock.step = 0.02;
         fillValidJob(1, kSamples + "content.rdf.u8");
         prompter.answers.push_back(Prompter::Answer::Yes);
         QTimer::singleShot(0, w.get(), [this] { w->stop(); });
@@ -512,6 +517,7 @@ private slots:
     // No new process could be started: rather than end and lose the job,
     // this process carries on with it as the new one would have.
     void handOverThatCannotStartCarriesOnHere() {
+        clock.step = 0.02;
         process.canStart = false;
         fillValidJob(1, kSamples + "content.rdf.u8");
         w->parse();

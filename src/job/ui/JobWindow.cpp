@@ -451,6 +451,8 @@ void JobWindow::runExtraction() {
 
     JobSettings job = settings();
     m_reader->setRepair(job.repair);
+    // Blocks of the dump are parsed on every core; the rows are the same.
+    m_reader->setThreads(SaxReader::defaultThreads());
     std::unique_ptr<Extractor> extractor = makeExtractor(job, m_summary);
     m_handler = std::move(extractor);
     m_handler->setCallbacks(this);
