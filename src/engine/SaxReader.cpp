@@ -82,6 +82,20 @@ private:
 
 std::string osReason(int err) { return std::strerror(err); }
 
+// The size of a code unit of a document's encoding, as its first four bytes
+// (or fewer, when that is all there is) show it: 4 for UCS-4, 2 for UTF-16,
+// 1 for everything else.
+std::size_t codeUnitOf(std::string_view head) {
+    auto b = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
+    const unsigned b0 = b(0), b1 = b(1), b2 = b(2), b3 = b(3);
+    if ((b0 == 0 && b1 == 0) || (b2 == 0 && b3 == 0 && (b0 == '<' || (b0 == 0xFF && b1 == 0xFE))) ||
+        (b0 == 0 && b2 == 0 && b3 == 0) || (b0 == 0 && b1 == '<' && b2 == 0 && b3 == 0))
+        return 4;
+    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || (b0 == 0 && b1 == '<') || (b0 == '<' && b1 == 0))
+        return 2;
+    return 1;
+}
+
 } // namespace
 
 // Element names, prefixes and namespace URIs come from the parser's
@@ -518,10 +532,27 @@ void SaxReader::parseOneThread(const std::string& path) {
         int result = xmlParseChunk(im.ctxt, bytes.data(), static_cast<int>(bytes.size()), last ? 1 : 0);
         im.afterPush(result, last);
     };
+    // libxml2 tells the encoding from the first four bytes it is given, and
+    // its push parser takes a UTF-16 or UCS-4 document only in whole code
+    // units: so the first push holds four bytes (or the whole document),
+    // and the pushes of such a document whole units, the rest held back.
+    std::string held;
+    std::size_t unit = 0; // bytes per code unit, once the first four are known
     while (!stopped()) {
         std::string_view chunk = readChunk();
-        push(chunk, chunk.empty());
-        if (chunk.empty()) break;
+        const bool last = chunk.empty();
+        if (unit == 1 && held.empty()) {
+            push(chunk, last);
+        } else {
+            held.append(chunk);
+            if (unit == 0 && (held.size() >= 4 || last)) unit = codeUnitOf(held);
+            if (unit != 0) {
+                const std::size_t whole = last ? held.size() : held.size() - held.size() % unit;
+                push(std::string_view(held).substr(0, whole), last);
+                held.erase(0, whole);
+            }
+        }
+        if (last) break;
     }
 
     if (im.pending) std::rethrow_exception(im.pending);
