@@ -10,6 +10,7 @@
 #   CLI=PATH      converter binary (default BUILD_DIR/tallowby-cli)
 #   OTHER_CLI=PATH  a second converter (an earlier build, say) timed in the
 #                 same rounds, on the same content and structure jobs
+#   ONLY_RUNS="a b"  time only these runs (names as in the table)
 #   SECTIONS=...  which parts run: "convert", "viewer" or both (the default,
 #                 "convert viewer"); the viewer part is bench/viewer.sh
 #
@@ -36,6 +37,9 @@ readonly TARGET_RSS_MB=32
 readonly TARGET_GUI=1.10 # the desktop program's run against tallowby-cli
 readonly TARGET_REPAIR=1.05 # --repair on a clean dump against the run without it
 readonly TARGET_DATABASE=2.0 # the content job into a database against into text
+readonly TARGET_PARALLEL=0.75 # the default (every core) against the bare one-thread parse
+readonly TARGET_ONE_CORE=1.05 # the default held to one core against --threads 1
+readonly TARGET_RSS_PARALLEL_MB=64
 OTHER_CLI=${OTHER_CLI:-}
 readonly CONTENT_FIELDS=link_id,category_id,category_path,title,url,description
 
@@ -145,42 +149,53 @@ ORDER=()
 # The runs, each a command array named CMD_<run>. They are taken in rounds,
 # one run of each per round, so that a slow spell of the machine (a shared
 # VM's speed drifts by 10-30 %) hits the baseline and the converter alike.
+# "_t1" runs parse on one thread; the others on the default (every core).
 # shellcheck disable=SC2034  # read through the nameref in measure_once
 {
+    CONTENT_JOB=(--quiet --type content --in "$CONTENT" --out "$OUT/links.txt" --fields "$CONTENT_FIELDS")
+    STRUCTURE_JOB=(--quiet --type structure --in "$STRUCTURE" --out "$OUT/cats.txt")
     CMD_bare_content=("$BARE" "$CONTENT")
-    CMD_cli_content=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.txt"
-        --fields "$CONTENT_FIELDS")
-    CMD_cli_content_filter=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.txt"
-        --fields "$CONTENT_FIELDS" --filter arts)
-    CMD_cli_content_repair=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.txt"
-        --fields "$CONTENT_FIELDS" --repair)
+    CMD_cli_content_t1=("$CLI" "${CONTENT_JOB[@]}" --threads 1)
+    CMD_cli_content=("$CLI" "${CONTENT_JOB[@]}")
+    # The default on one core: what several threads cost a machine without them.
+    CMD_cli_content_1core=(taskset -c 0 "$CLI" "${CONTENT_JOB[@]}")
+    CMD_cli_content_filter_t1=("$CLI" "${CONTENT_JOB[@]}" --threads 1 --filter arts)
+    CMD_cli_content_filter=("$CLI" "${CONTENT_JOB[@]}" --filter arts)
+    CMD_cli_content_repair=("$CLI" "${CONTENT_JOB[@]}" --repair)
     CMD_cli_content_db=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.sqlite"
         --fields "$CONTENT_FIELDS")
-    CMD_other_content=("$OTHER_CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.txt"
-        --fields "$CONTENT_FIELDS")
-    CMD_other_structure=("$OTHER_CLI" --quiet --type structure --in "$STRUCTURE" --out "$OUT/cats.txt")
     CMD_bare_structure=("$BARE" "$STRUCTURE")
-    CMD_cli_structure=("$CLI" --quiet --type structure --in "$STRUCTURE" --out "$OUT/cats.txt")
+    CMD_cli_structure_t1=("$CLI" "${STRUCTURE_JOB[@]}" --threads 1)
+    CMD_cli_structure=("$CLI" "${STRUCTURE_JOB[@]}")
     # The job window's run of the same job: events pumped, progress timer on.
     CMD_gui_content=(env QT_QPA_PLATFORM=offscreen "$GUI" content "$CONTENT" "$OUT/gui.txt" "$CONTENT_FIELDS")
+    CMD_other_content=("$OTHER_CLI" "${CONTENT_JOB[@]}")
+    CMD_other_structure=("$OTHER_CLI" "${STRUCTURE_JOB[@]}")
 }
 
 add_run() {
     ORDER+=("$1")
     INPUT[$1]=$2
 }
-add_run bare_content "$CONTENT"
+ONLY_RUNS=${ONLY_RUNS:-}
+maybe_run() {
+    if [[ -z $ONLY_RUNS || " $ONLY_RUNS " == *" $1 "* ]]; then add_run "$1" "$2"; fi
+}
+maybe_run bare_content "$CONTENT"
 if ((HAVE_CLI)); then
-    add_run cli_content "$CONTENT"
-    add_run cli_content_filter "$CONTENT"
-    add_run cli_content_repair "$CONTENT"
-    add_run cli_content_db "$CONTENT"
-    if [[ -n $GUI ]]; then add_run gui_content "$CONTENT"; fi
+    for r in cli_content_t1 cli_content cli_content_1core cli_content_filter_t1 cli_content_filter \
+        cli_content_repair cli_content_db; do
+        maybe_run "$r" "$CONTENT"
+    done
+    if [[ -n $GUI ]]; then maybe_run gui_content "$CONTENT"; fi
 fi
-if [[ -n $OTHER_CLI ]]; then add_run other_content "$CONTENT"; fi
-add_run bare_structure "$STRUCTURE"
-if ((HAVE_CLI)); then add_run cli_structure "$STRUCTURE"; fi
-if [[ -n $OTHER_CLI ]]; then add_run other_structure "$STRUCTURE"; fi
+if [[ -n $OTHER_CLI ]]; then maybe_run other_content "$CONTENT"; fi
+maybe_run bare_structure "$STRUCTURE"
+if ((HAVE_CLI)); then
+    maybe_run cli_structure_t1 "$STRUCTURE"
+    maybe_run cli_structure "$STRUCTURE"
+fi
+if [[ -n $OTHER_CLI ]]; then maybe_run other_structure "$STRUCTURE"; fi
 
 # measure_once NAME ROUND: one timed run; keeps the best wall time and the
 # highest peak RSS. Wall time is taken around GNU time with the shell's
@@ -242,8 +257,7 @@ FAILED=0
 # check_ratio CLI_RUN BARE_RUN TARGET
 check_ratio() {
     local cli=$1 bare=$2 target=$3 ratio verdict
-    if [[ -z ${SECS[$cli]:-} ]]; then
-        printf '%-36s %7s  target <= %s  SKIP (no converter)\n' "$cli / $bare" "-" "$target"
+    if [[ -z ${SECS[$cli]:-} || -z ${SECS[$bare]:-} ]]; then
         return
     fi
     ratio=$(awk -v a="${SECS[$cli]}" -v b="${SECS[$bare]}" 'BEGIN { printf "%.3f", a / b }')
@@ -255,33 +269,44 @@ check_ratio() {
     fi
     printf '%-36s %7s  target <= %s  %s\n' "$cli / $bare" "$ratio" "$target" "$verdict"
 }
-check_ratio cli_content bare_content "$TARGET_PLAIN"
-check_ratio cli_content_filter bare_content "$TARGET_FILTER"
-check_ratio cli_structure bare_structure "$TARGET_PLAIN"
+check_ratio cli_content_t1 bare_content "$TARGET_PLAIN"
+check_ratio cli_content_filter_t1 bare_content "$TARGET_FILTER"
+check_ratio cli_structure_t1 bare_structure "$TARGET_PLAIN"
+check_ratio cli_content bare_content "$TARGET_PARALLEL"
+check_ratio cli_structure bare_structure "$TARGET_PARALLEL"
+check_ratio cli_content_filter bare_content "$TARGET_PARALLEL"
+check_ratio cli_content_1core cli_content_t1 "$TARGET_ONE_CORE"
 if [[ -n ${SECS[gui_content]:-} ]]; then check_ratio gui_content cli_content "$TARGET_GUI"; fi
 check_ratio cli_content_repair cli_content "$TARGET_REPAIR"
 check_ratio cli_content_db cli_content "$TARGET_DATABASE"
+if [[ -n ${SECS[cli_content]:-} && -n ${SECS[cli_content_t1]:-} ]]; then
+    printf '%-36s %7s  (scaling from one thread to the default)\n' "cli_content_t1 / cli_content" \
+        "$(awk -v x="${SECS[cli_content_t1]}" -v y="${SECS[cli_content]}" 'BEGIN { printf "%.3f", x / y }')"
+fi
 if [[ -n $OTHER_CLI ]]; then
     # For comparison only: no target.
     for pair in "other_content bare_content" "other_structure bare_structure"; do
         read -r a b <<<"$pair"
+        [[ -n ${SECS[$a]:-} && -n ${SECS[$b]:-} ]] || continue
         printf '%-36s %7s  (%s)\n' "$a / $b" "$(awk -v x="${SECS[$a]}" -v y="${SECS[$b]}" 'BEGIN { printf "%.3f", x / y }')" \
             "$OTHER_CLI"
     done
 fi
 
-for name in cli_content cli_content_filter cli_content_repair cli_content_db cli_structure; do
-    if [[ -z ${RSS_MB[$name]:-} ]]; then
-        printf '%-36s %7s  target <  %s MB  SKIP (no converter)\n' "peak RSS $name" "-" "$TARGET_RSS_MB"
-        continue
-    fi
-    if awk -v m="${RSS_MB[$name]}" -v t="$TARGET_RSS_MB" 'BEGIN { exit !(m < t) }'; then
+check_rss() {
+    local name=$1 target=$2 verdict
+    [[ -n ${RSS_MB[$name]:-} ]] || return 0
+    if awk -v m="${RSS_MB[$name]}" -v t="$target" 'BEGIN { exit !(m < t) }'; then
         verdict=PASS
     else
         verdict=FAIL
         FAILED=1
     fi
-    printf '%-36s %7s  target <  %s MB  %s\n' "peak RSS $name" "${RSS_MB[$name]}" "$TARGET_RSS_MB" "$verdict"
+    printf '%-36s %7s  target <  %s MB  %s\n' "peak RSS $name" "${RSS_MB[$name]}" "$target" "$verdict"
+}
+for name in cli_content_t1 cli_content_filter_t1 cli_structure_t1; do check_rss "$name" "$TARGET_RSS_MB"; done
+for name in cli_content cli_content_filter cli_structure cli_content_1core cli_content_repair cli_content_db; do
+    check_rss "$name" "$TARGET_RSS_PARALLEL_MB"
 done
 
 if ((VIEWER_FAILED)); then

@@ -122,7 +122,7 @@ bool startsWith(const char* p, const char* end, std::string_view what) {
 // The bytes there so far agree with the start of what (more may be needed).
 bool mayStartWith(const char* p, const char* end, std::string_view what) {
     std::size_t n = std::min(static_cast<std::size_t>(end - p), what.size());
-    return std::memcmp(p, what.data(), n) == 0;
+    return n == 0 || std::memcmp(p, what.data(), n) == 0;
 }
 
 std::string lower(std::string_view s) {

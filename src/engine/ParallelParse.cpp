@@ -22,7 +22,7 @@ namespace tallowby {
 namespace {
 
 // Bytes read from the file at a time.
-constexpr std::size_t kReadBytes = 1u << 20;
+constexpr std::size_t kReadBytes = 256u << 10;
 // The start of the document must be read within this many bytes.
 constexpr std::size_t kPrologLimit = 1u << 20;
 // A block that finds no place to end within this many bytes gives up.
@@ -71,15 +71,63 @@ private:
     BlockOps& m_out;
 };
 
+// Bytes of a block, read into place without being set to zero first (a
+// std::string would clear every byte it grows by before the read fills it).
+class Buffer {
+public:
+    const char* data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    std::string_view view() const { return {m_data.get(), m_size}; }
+    void clear() { truncate(0); }
+    // Room for n more bytes at the end; returns where they go (added() counts them).
+    char* grow(std::size_t n) {
+        if (m_size + n > m_capacity) {
+            const std::size_t capacity = std::max(m_capacity * 2, m_size + n);
+            std::unique_ptr<char[]> bigger(new char[capacity]);
+            if (m_size) std::memcpy(bigger.get(), m_data.get(), m_size);
+            m_data = std::move(bigger);
+            m_capacity = capacity;
+        }
+        return m_data.get() + m_size;
+    }
+    void added(std::size_t n) { truncate(m_size + n); }
+    void append(std::string_view bytes) {
+        if (bytes.empty()) return;
+        std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
+        added(bytes.size());
+    }
+    void truncate(std::size_t size) { m_size = size; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// A block of the document and what its parse recorded. Blocks are used
+// again once replayed, keeping their memory: a dump of any size runs in
+// the memory of the few blocks in flight.
 struct Block {
     std::uint64_t index = 0;
-    std::string bytes;           // what the worker's parser reads
+    Buffer bytes;                 // what the worker's parser reads
     std::uint64_t fileOffset = 0; // file bytes read when the block was cut
-    RepairCounts repaired;       // the repair's counts when the block was cut
+    RepairCounts repaired;        // the repair's counts when the block was cut
     bool parsed = false;
     bool failed = false;
     std::string failure;
     BlockOps ops;
+
+    void reset() {
+        index = 0;
+        bytes.clear();
+        fileOffset = 0;
+        repaired = {};
+        parsed = false;
+        failed = false;
+        failure.clear();
+        ops.ops.clear();
+        ops.text.clear();
+    }
 };
 
 // ---- the start of the document -----------------------------------------------------
@@ -181,7 +229,7 @@ Prolog readProlog(std::string_view head, bool atEnd) {
 // A place to cut at or after from: the start of a line that holds, after
 // blanks, the start tag of a top-level record. npos when there is none
 // before the last few bytes.
-std::size_t findCut(const std::string& bytes, std::size_t from) {
+std::size_t findCut(std::string_view bytes, std::size_t from) {
     static constexpr std::string_view kRecords[] = {"<Topic", "<ExternalPage"};
     const std::size_t limit = bytes.size() > 16 ? bytes.size() - 16 : 0;
     std::size_t at = from;
@@ -277,7 +325,7 @@ struct BlockParser {
     static void onSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { of(ctx)->fail("a DOCTYPE"); }
     static void onLibraryText(void* ctx, const char*, ...) { of(ctx)->fail("libxml2 reported a problem"); }
 
-    void parse(const std::string& bytes) {
+    void parse(const Buffer& bytes) {
         xmlSAXHandler sax;
         std::memset(&sax, 0, sizeof sax);
         xmlSAXVersion(&sax, 2);
@@ -301,11 +349,23 @@ struct BlockParser {
         // terminal, and whatever the library says fails the block.
         xmlSetGenericErrorFunc(this, reinterpret_cast<xmlGenericErrorFunc>(&onLibraryText));
         xmlSetStructuredErrorFunc(this, &onError);
-        ctxt = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        // The block is in memory whole, so the parser pulls it in small
+        // pieces: the push parser would copy the whole block into its own
+        // buffer first and look ahead for the end of every tag, a third more
+        // work for the same events.
+        struct Source { const char* at; const char* end; } source{bytes.data(), bytes.data() + bytes.size()};
+        auto read = [](void* context, char* into, int len) -> int {
+            auto* src = static_cast<Source*>(context);
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), src->end - src->at);
+            if (n) std::memcpy(into, src->at, n);
+            src->at += n;
+            return static_cast<int>(n);
+        };
+        ctxt = xmlCreateIOParserCtxt(&sax, this, read, nullptr, &source, XML_CHAR_ENCODING_NONE);
         if (!ctxt) return fail("out of memory");
         xmlCtxtUseOptions(ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
-        int result = xmlParseChunk(ctxt, bytes.data(), static_cast<int>(bytes.size()), 1);
-        if (result != 0 || !ctxt->wellFormed) fail("the block is not well-formed");
+        xmlParseDocument(ctxt);
+        if (!ctxt->wellFormed) fail("the block is not well-formed");
         if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
         ctxt->myDoc = nullptr;
         xmlFreeParserCtxt(ctxt);
@@ -328,8 +388,6 @@ void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>&
         BlockParser<RecordKind::Link> p(block.ops, filter);
         run(p);
     }
-    // The parser's copy of the bytes is no longer needed.
-    std::string().swap(block.bytes);
 }
 
 } // namespace
@@ -341,6 +399,7 @@ struct ParallelParse::Shared {
     std::condition_variable changed;
     std::deque<std::shared_ptr<Block>> toParse; // cut, waiting for a worker
     std::deque<std::shared_ptr<Block>> inOrder; // every block not yet replayed
+    std::vector<std::shared_ptr<Block>> spare;  // replayed, kept for the next cut
     bool stop = false;
     bool splitterDone = false;
     std::string splitterFailure; // the splitter gave up (a cut it cannot find, a read that fails)
@@ -367,31 +426,53 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
     };
     gzFile file = gzopen(path.c_str(), "rb");
     if (!file) return finishWith("", "the file cannot be opened here");
-    gzbuffer(file, static_cast<unsigned>(kReadBytes));
+    // zlib reads straight into the caller's memory when asked for at least
+    // twice its own buffer; a bigger buffer would add a copy of every byte.
+    gzbuffer(file, static_cast<unsigned>(kReadBytes / 2));
     struct Closer {
         gzFile f;
         ~Closer() { gzclose_r(f); }
     } closer{file};
 
-    std::vector<char> piece(kReadBytes);
+    std::vector<char> piece(repair ? kReadBytes : 0);
     std::string mended;
     bool atEnd = false;
     std::uint64_t fileOffset = 0;
-    // Appends the next piece of the document; false at its end.
-    auto readPiece = [&](std::string& into) -> bool {
+    // Appends the next piece of the document; false at its end. Without
+    // repair the bytes are read straight into the block.
+    auto readPiece = [&](Buffer& into) -> bool {
         if (atEnd) return false;
-        int n = gzread(file, piece.data(), static_cast<unsigned>(piece.size()));
+        char* target = repair ? piece.data() : into.grow(kReadBytes);
+        int n = gzread(file, target, static_cast<unsigned>(kReadBytes));
         int errnum = Z_OK;
         gzerror(file, &errnum);
         if (n < 0 || (errnum != Z_OK && errnum != Z_BUF_ERROR) || (n == 0 && errnum == Z_BUF_ERROR))
             throw std::runtime_error("the file cannot be read");
         long off = gzoffset(file);
         fileOffset = off >= 0 ? static_cast<std::uint64_t>(off) : fileOffset;
-        std::string_view bytes(piece.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+        const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
         if (n <= 0) atEnd = true;
-        if (repair) bytes = repair->repair(bytes, mended, atEnd);
+        if (!repair) {
+            into.added(got);
+            return !atEnd;
+        }
+        std::string_view bytes = repair->repair(std::string_view(piece.data(), got), mended, atEnd);
         into.append(bytes);
         return !atEnd || !bytes.empty();
+    };
+    // A block to fill: one already replayed when there is one.
+    auto freshBlock = [&]() {
+        std::shared_ptr<Block> block;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (!shared.spare.empty()) {
+                block = std::move(shared.spare.back());
+                shared.spare.pop_back();
+            }
+        }
+        if (!block) block = std::make_shared<Block>();
+        block->reset();
+        return block;
     };
     auto emit = [&](std::shared_ptr<Block> block) -> bool {
         std::unique_lock lock(shared.mutex);
@@ -410,12 +491,12 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
     };
 
     try {
-        auto block = std::make_shared<Block>();
+        auto block = freshBlock();
         // The start of the document decides whether it can be cut at all.
         Prolog prolog;
         while (true) {
             bool more = readPiece(block->bytes);
-            prolog = readProlog(block->bytes, !more);
+            prolog = readProlog(block->bytes.view(), !more);
             if (prolog.complete) break;
         }
         if (!prolog.unsafe.empty()) return finishWith("", prolog.unsafe);
@@ -428,7 +509,7 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
             std::size_t cut = std::string::npos;
             while (true) {
                 if (block->bytes.size() >= prefix + blockBytes) {
-                    cut = findCut(block->bytes, std::max(searchFrom, prefix + blockBytes));
+                    cut = findCut(block->bytes.view(), std::max(searchFrom, prefix + blockBytes));
                     if (cut != std::string::npos) break;
                     if (block->bytes.size() > prefix + kLongestBlock)
                         return finishWith("no place to cut the document within " +
@@ -443,12 +524,11 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
                 emit(block);
                 break;
             }
-            auto next = std::make_shared<Block>();
-            next->bytes.reserve(blockBytes + kReadBytes + prolog.rootTag.size());
-            next->bytes = prolog.rootTag;
-            next->bytes.append(block->bytes, cut, std::string::npos);
-            block->bytes.resize(cut);
-            block->bytes += closing;
+            auto next = freshBlock();
+            next->bytes.append(prolog.rootTag);
+            next->bytes.append(block->bytes.view().substr(cut));
+            block->bytes.truncate(cut);
+            block->bytes.append(closing);
             if (!emit(block)) return finishWith("", "");
             block = std::move(next);
             prefix = prolog.rootTag.size();
@@ -565,6 +645,8 @@ ParallelParse::Outcome ParallelParse::run() {
         }
         replay(block->ops, writer, m_extractor.callbacks());
         if (m_progress) m_progress(block->fileOffset, block->repaired);
+        std::lock_guard lock(shared.mutex);
+        shared.spare.push_back(std::move(block));
     }
     // A block that failed, or a splitter that gave up: the one-thread parse
     // takes over, keeping the rows written so far.

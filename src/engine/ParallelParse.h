@@ -36,7 +36,7 @@ class ParallelParse {
 public:
     struct Options {
         unsigned workers = 2;
-        std::size_t blockBytes = 2u << 20;
+        std::size_t blockBytes = 1u << 20;
         InputRepair* repair = nullptr; // mends the bytes before they are cut
     };
     // Called on the calling thread after each block: file bytes read behind

@@ -144,7 +144,7 @@ private:
 
     bool m_repairOn = false;
     unsigned m_threads = 1;
-    std::size_t m_blockBytes = 2u << 20;
+    std::size_t m_blockBytes = 1u << 20;
     std::string m_oneThreadReason;
     std::optional<RepairCounts> m_parallelRepaired; // during a parse on several threads
     std::unique_ptr<InputRepair> m_repair;   // the last parse's
