@@ -60,7 +60,7 @@ const char* kUsage =
     "  --filter TEXT  category path filter (structure: root to extract; content:\n"
     "                 text the category path must contain); * ? # [..] are wildcards\n"
     "  --split N      rows per output file (at least 1000)\n"
-    "  --threads N    threads to parse on (default: the machine's cores; 1 parses\n"
+    "  --threads N    threads to parse on (default: the cores it may use; 1 parses\n"
     "                 on one thread); the output is the same either way\n"
     "  --repair       read bytes that are not UTF-8 as Windows-1252, drop characters\n"
     "                 XML forbids and escape a bare &, and say what was mended\n"

@@ -289,7 +289,12 @@ struct BlockParser {
         if (ctxt) xmlStopParser(ctxt);
     }
 
-    static BlockParser* of(void* ctx) { return static_cast<BlockParser*>(ctx); }
+    // The parser's callbacks are handed the parser context, as libxml2's own
+    // handlers that stay in place (entity lookups, say) expect; this block's
+    // parser hangs from it.
+    static BlockParser* of(void* ctx) {
+        return ctx ? static_cast<BlockParser*>(static_cast<xmlParserCtxtPtr>(ctx)->_private) : nullptr;
+    }
     static std::string_view name(const xmlChar* s) {
         return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
     }
@@ -320,10 +325,18 @@ struct BlockParser {
         b->parser.characters(text);
     }
     static void onError(void* ctx, xmlErrorPtr err) {
-        of(ctx)->fail(err && err->message ? err->message : "an error");
+        if (BlockParser* b = of(ctx)) b->fail(err && err->message ? err->message : "an error");
     }
-    static void onSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { of(ctx)->fail("a DOCTYPE"); }
-    static void onLibraryText(void* ctx, const char*, ...) { of(ctx)->fail("libxml2 reported a problem"); }
+    static void onSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        if (BlockParser* b = of(ctx)) b->fail("a DOCTYPE");
+    }
+    // The thread's library channels are handed this block's parser itself.
+    static void onLibraryError(void* self, xmlErrorPtr err) {
+        static_cast<BlockParser*>(self)->fail(err && err->message ? err->message : "an error");
+    }
+    static void onLibraryText(void* self, const char*, ...) {
+        static_cast<BlockParser*>(self)->fail("libxml2 reported a problem");
+    }
 
     void parse(const Buffer& bytes) {
         xmlSAXHandler sax;
@@ -348,7 +361,7 @@ struct BlockParser {
         // This thread's library channels lead here too: nothing reaches the
         // terminal, and whatever the library says fails the block.
         xmlSetGenericErrorFunc(this, reinterpret_cast<xmlGenericErrorFunc>(&onLibraryText));
-        xmlSetStructuredErrorFunc(this, &onError);
+        xmlSetStructuredErrorFunc(this, &onLibraryError);
         // The block is in memory whole, so the parser pulls it in small
         // pieces: the push parser would copy the whole block into its own
         // buffer first and look ahead for the end of every tag, a third more
@@ -361,8 +374,9 @@ struct BlockParser {
             src->at += n;
             return static_cast<int>(n);
         };
-        ctxt = xmlCreateIOParserCtxt(&sax, this, read, nullptr, &source, XML_CHAR_ENCODING_NONE);
+        ctxt = xmlCreateIOParserCtxt(&sax, nullptr, read, nullptr, &source, XML_CHAR_ENCODING_NONE);
         if (!ctxt) return fail("out of memory");
+        ctxt->_private = this;
         xmlCtxtUseOptions(ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
         xmlParseDocument(ctxt);
         if (!ctxt->wellFormed) fail("the block is not well-formed");

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -413,6 +414,14 @@ SaxReader::SaxReader() { installLoaderOnce(); }
 SaxReader::~SaxReader() = default;
 
 unsigned SaxReader::defaultThreads() {
+    // The cores this process may run on (taskset, a container's CPU set),
+    // not every core the machine has: more workers than cores only queue.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
     unsigned cores = std::thread::hardware_concurrency();
     return cores ? cores : 1;
 }
@@ -534,21 +543,38 @@ void SaxReader::parseOneThread(const std::string& path) {
     };
     // libxml2 tells the encoding from the first four bytes it is given, and
     // its push parser takes a UTF-16 or UCS-4 document only in whole code
-    // units: so the first push holds four bytes (or the whole document),
-    // and the pushes of such a document whole units, the rest held back.
+    // units: the pushes of such a document hold whole units, the rest held
+    // back. Until the parser is past the start of the document (the XML
+    // declaration, when there is one) the bytes go one code unit at a time:
+    // a declared encoding then takes over exactly where the declaration
+    // ends, and every byte after it is converted as it arrives, so that a
+    // byte the encoding cannot take is reported the same way however the
+    // document was cut into chunks.
+    constexpr std::size_t kStartBytes = 4096; // a declaration longer than this goes in one piece
+    std::size_t startBytes = 0;
+    auto pushUnits = [&](std::string_view bytes, std::size_t unit, bool last) {
+        std::size_t at = 0;
+        while (!stopped() && im.ctxt->instate == XML_PARSER_START && startBytes < kStartBytes &&
+               at + unit <= bytes.size()) {
+            push(bytes.substr(at, unit), false);
+            at += unit;
+            startBytes += unit;
+        }
+        if (!stopped() && (at < bytes.size() || last)) push(bytes.substr(at), last);
+    };
     std::string held;
     std::size_t unit = 0; // bytes per code unit, once the first four are known
     while (!stopped()) {
         std::string_view chunk = readChunk();
         const bool last = chunk.empty();
-        if (unit == 1 && held.empty()) {
+        if (unit == 1 && held.empty() && im.ctxt->instate != XML_PARSER_START) {
             push(chunk, last);
         } else {
             held.append(chunk);
             if (unit == 0 && (held.size() >= 4 || last)) unit = codeUnitOf(held);
             if (unit != 0) {
                 const std::size_t whole = last ? held.size() : held.size() - held.size() % unit;
-                push(std::string_view(held).substr(0, whole), last);
+                pushUnits(std::string_view(held).substr(0, whole), unit, last);
                 held.erase(0, whole);
             }
         }

@@ -119,7 +119,7 @@ public:
     void setBlockSize(std::size_t bytes) { m_blockBytes = bytes; }
     // Why the last extraction went to one thread (empty when it did not).
     const std::string& oneThreadReason() const { return m_oneThreadReason; }
-    // The default number of threads: the machine's cores.
+    // The default number of threads: the cores this process may run on.
     static unsigned defaultThreads();
 
     // Mends damaged input before the parser sees it (see InputRepair).
