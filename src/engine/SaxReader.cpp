@@ -130,6 +130,7 @@ struct SaxReader::Impl {
     std::string refused; // an external file the document asked for
     std::exception_ptr pending; // a callback's failure, rethrown once libxml2 has returned
     bool fatal = false;
+    bool documentStarted = false;
     std::string fatalMessage;
     AttributeList attrs;
 
@@ -283,12 +284,18 @@ struct SaxReader::Impl {
         // subset's entity declarations are stored in; no tree is built.
         xmlSAX2StartDocument(ctx);
         Impl* im = of(ctx);
-        if (im && im->reader->m_content) im->guarded([&] { im->reader->m_content->startDocument(); });
+        if (!im) return;
+        im->documentStarted = true;
+        if (im->reader->m_content) im->guarded([&] { im->reader->m_content->startDocument(); });
     }
 
+    // libxml2 ends a document it never started when the input holds nothing
+    // it can read (a NUL first byte, say); the handler hears of an end only
+    // after the start.
     static void onEndDocument(void* ctx) {
         Impl* im = of(ctx);
-        if (im && im->reader->m_content) im->guarded([&] { im->reader->m_content->endDocument(); });
+        if (im && im->documentStarted && im->reader->m_content)
+            im->guarded([&] { im->reader->m_content->endDocument(); });
     }
 
     // The three hot callbacks are instantiated for the extractors' own
