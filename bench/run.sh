@@ -14,10 +14,12 @@
 #   SECTIONS=...  which parts run: "convert", "viewer" or both (the default,
 #                 "convert viewer"); the viewer part is bench/viewer.sh
 #
-# Generates (or reuses) a content dump of SIZE_MB MiB and a structure dump
-# of SIZE_MB/3 MiB in WORK_DIR, then times every run REPS times with GNU
-# time, in rounds that take each run once, keeping the best wall time and
-# the highest peak RSS. Exit status:
+# Generates (or reuses) in WORK_DIR a content dump of SIZE_MB MiB and a
+# structure dump of SIZE_MB/3 MiB written by gen_dump, and a content and a
+# structure dump of SIZE_MB MiB each of the other, markup-dense shape
+# written by gen_dense (only those the chosen runs read), then times every
+# run REPS times with GNU time, in rounds that take each run once, keeping
+# the best wall time and the highest peak RSS. Exit status:
 # 0 when every target is met or the converter is not built yet (its rows
 # are skipped), 1 when a target is missed, 2 on a setup problem.
 set -euo pipefail
@@ -97,6 +99,7 @@ find_tool() {
     return 1
 }
 GEN=$(find_tool gen_dump) || die "gen_dump not found in $BUILD_DIR/bench; build first: cmake --build $BUILD_DIR"
+GEN_DENSE=$(find_tool gen_dense) || die "gen_dense not found in $BUILD_DIR/bench; build first: cmake --build $BUILD_DIR"
 BARE=$(find_tool bare_parse) || die "bare_parse not found in $BUILD_DIR/bench; build first: cmake --build $BUILD_DIR"
 GUI=""
 if GUI=$(find_tool gui_run); then :; else GUI=""; fi
@@ -120,26 +123,42 @@ trap cleanup EXIT
 # ------------------------------------------------------------ inputs
 
 DATA_VERSION=$("$GEN" --version | awk '{print $NF}')
+DENSE_VERSION=$("$GEN_DENSE" --version | awk '{print $NF}')
 STRUCT_MB=$((SIZE_MB / 3))
 ((STRUCT_MB > 0)) || STRUCT_MB=1
 CONTENT=$WORK_DIR/content-${SIZE_MB}mb-seed${SEED}-v${DATA_VERSION}.rdf
 STRUCTURE=$WORK_DIR/structure-${STRUCT_MB}mb-seed${SEED}-v${DATA_VERSION}.rdf
+# The second shape: short ASCII records, much more markup per byte. Its
+# structure dump is as large as the content one: its Topics are small, so a
+# third of SIZE_MB would time too short a run to compare.
+DENSE_CONTENT=$WORK_DIR/dense-content-${SIZE_MB}mb-seed${SEED}-v${DENSE_VERSION}.rdf
+DENSE_STRUCTURE=$WORK_DIR/dense-structure-${SIZE_MB}mb-seed${SEED}-v${DENSE_VERSION}.rdf
+
+# How each dump is made: generator, kind, MiB.
+declare -A DUMP_GEN DUMP_KIND DUMP_MB
+dump_spec() {
+    DUMP_GEN[$1]=$2
+    DUMP_KIND[$1]=$3
+    DUMP_MB[$1]=$4
+}
+dump_spec "$CONTENT" "$GEN" content "$SIZE_MB"
+dump_spec "$STRUCTURE" "$GEN" structure "$STRUCT_MB"
+dump_spec "$DENSE_CONTENT" "$GEN_DENSE" content "$SIZE_MB"
+dump_spec "$DENSE_STRUCTURE" "$GEN_DENSE" structure "$SIZE_MB"
 
 # The generator writes to a temporary name and the file is renamed only
 # when it is complete, so a file with the final name is always whole.
 make_dump() {
-    local kind=$1 mb=$2 file=$3
+    local file=$1
     if [[ -s $file ]]; then
         echo "reusing $file" >&2
         return
     fi
     PARTIAL=$file.partial.$$
-    "$GEN" --kind "$kind" --size-mb "$mb" --seed "$SEED" -o "$PARTIAL"
+    "${DUMP_GEN[$file]}" --kind "${DUMP_KIND[$file]}" --size-mb "${DUMP_MB[$file]}" --seed "$SEED" -o "$PARTIAL"
     mv -f "$PARTIAL" "$file"
     PARTIAL=""
 }
-make_dump content "$SIZE_MB" "$CONTENT"
-make_dump structure "$STRUCT_MB" "$STRUCTURE"
 
 # ------------------------------------------------------------ timing
 
@@ -171,6 +190,16 @@ ORDER=()
     CMD_gui_content=(env QT_QPA_PLATFORM=offscreen "$GUI" content "$CONTENT" "$OUT/gui.txt" "$CONTENT_FIELDS")
     CMD_other_content=("$OTHER_CLI" "${CONTENT_JOB[@]}")
     CMD_other_structure=("$OTHER_CLI" "${STRUCTURE_JOB[@]}")
+    # The same jobs on gen_dense's dumps, so that the goals hold on both shapes.
+    DENSE_CONTENT_JOB=(--quiet --type content --in "$DENSE_CONTENT" --out "$OUT/links.txt"
+        --fields "$CONTENT_FIELDS")
+    DENSE_STRUCTURE_JOB=(--quiet --type structure --in "$DENSE_STRUCTURE" --out "$OUT/cats.txt")
+    CMD_bare_dense_content=("$BARE" "$DENSE_CONTENT")
+    CMD_cli_dense_content_t1=("$CLI" "${DENSE_CONTENT_JOB[@]}" --threads 1)
+    CMD_cli_dense_content=("$CLI" "${DENSE_CONTENT_JOB[@]}")
+    CMD_bare_dense_structure=("$BARE" "$DENSE_STRUCTURE")
+    CMD_cli_dense_structure_t1=("$CLI" "${DENSE_STRUCTURE_JOB[@]}" --threads 1)
+    CMD_cli_dense_structure=("$CLI" "${DENSE_STRUCTURE_JOB[@]}")
 }
 
 add_run() {
@@ -196,6 +225,28 @@ if ((HAVE_CLI)); then
     maybe_run cli_structure "$STRUCTURE"
 fi
 if [[ -n $OTHER_CLI ]]; then maybe_run other_structure "$STRUCTURE"; fi
+maybe_run bare_dense_content "$DENSE_CONTENT"
+if ((HAVE_CLI)); then
+    maybe_run cli_dense_content_t1 "$DENSE_CONTENT"
+    maybe_run cli_dense_content "$DENSE_CONTENT"
+fi
+maybe_run bare_dense_structure "$DENSE_STRUCTURE"
+if ((HAVE_CLI)); then
+    maybe_run cli_dense_structure_t1 "$DENSE_STRUCTURE"
+    maybe_run cli_dense_structure "$DENSE_STRUCTURE"
+fi
+
+# Only the dumps that the chosen runs read are made (with ONLY_RUNS, a
+# large SIZE_MB would otherwise write gigabytes nobody reads).
+DUMPS=()
+declare -A WANTED
+for name in "${ORDER[@]}"; do
+    if [[ -z ${WANTED[${INPUT[$name]}]:-} ]]; then
+        WANTED[${INPUT[$name]}]=1
+        DUMPS+=("${INPUT[$name]}")
+    fi
+done
+for f in "${DUMPS[@]}"; do make_dump "$f"; done
 
 # measure_once NAME ROUND: one timed run; keeps the best wall time and the
 # highest peak RSS. Wall time is taken around GNU time with the shell's
@@ -218,7 +269,7 @@ measure_once() {
     t1=$EPOCHREALTIME
     secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
     kb=$(tail -n 1 "$TFILE" | awk '{ print $2 }')
-    printf '  round %d/%d  %-20s %7.3f s  %7.1f MB\n' "$round" "$REPS" "$name" "$secs" \
+    printf '  round %d/%d  %-22s %7.3f s  %7.1f MB\n' "$round" "$REPS" "$name" "$secs" \
         "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" >&2
     if [[ -z ${SECS[$name]:-} ]] || awk -v a="$secs" -v b="${SECS[$name]}" 'BEGIN { exit !(a < b) }'; then
         SECS[$name]=$secs
@@ -227,12 +278,11 @@ measure_once() {
     RSS_MB[$name]=$(awk -v k="${PEAK_KB[$name]}" 'BEGIN { printf "%.1f", k / 1024 }')
 }
 
-echo "content dump:   $CONTENT ($(stat -c %s "$CONTENT") bytes)" >&2
-echo "structure dump: $STRUCTURE ($(stat -c %s "$STRUCTURE") bytes)" >&2
+for f in "${DUMPS[@]}"; do echo "dump: $f ($(stat -c %s "$f") bytes)" >&2; done
 
-# Both dumps fit in the page cache together; read them once so that no run
-# pays for the disk.
-cat "$CONTENT" "$STRUCTURE" >/dev/null
+# The dumps (at most about 3.3 x SIZE_MB in all) fit in the page cache
+# together; read them once so that no run pays for the disk.
+if ((${#DUMPS[@]} > 0)); then cat "${DUMPS[@]}" >/dev/null; fi
 
 for ((round = 1; round <= REPS; round++)); do
     for name in "${ORDER[@]}"; do
@@ -243,10 +293,10 @@ done
 # ------------------------------------------------------------ report
 
 echo
-printf '%-20s %9s %9s %13s\n' run seconds MB/s "peak RSS MB"
+printf '%-22s %9s %9s %13s\n' run seconds MB/s "peak RSS MB"
 for name in "${ORDER[@]}"; do
     bytes=$(stat -c %s "${INPUT[$name]}")
-    printf '%-20s %9.3f %9.1f %13.1f\n' "$name" "${SECS[$name]}" \
+    printf '%-22s %9.3f %9.1f %13.1f\n' "$name" "${SECS[$name]}" \
         "$(awk -v b="$bytes" -v s="${SECS[$name]}" 'BEGIN { print (s > 0 ? b / 1048576 / s : 0) }')" \
         "${RSS_MB[$name]}"
 done
@@ -267,7 +317,7 @@ check_ratio() {
         verdict=FAIL
         FAILED=1
     fi
-    printf '%-36s %7s  target <= %s  %s\n' "$cli / $bare" "$ratio" "$target" "$verdict"
+    printf '%-46s %7s  target <= %s  %s\n' "$cli / $bare" "$ratio" "$target" "$verdict"
 }
 check_ratio cli_content_t1 bare_content "$TARGET_PLAIN"
 check_ratio cli_content_filter_t1 bare_content "$TARGET_FILTER"
@@ -275,12 +325,16 @@ check_ratio cli_structure_t1 bare_structure "$TARGET_PLAIN"
 check_ratio cli_content bare_content "$TARGET_PARALLEL"
 check_ratio cli_structure bare_structure "$TARGET_PARALLEL"
 check_ratio cli_content_filter bare_content "$TARGET_PARALLEL"
+check_ratio cli_dense_content_t1 bare_dense_content "$TARGET_PLAIN"
+check_ratio cli_dense_structure_t1 bare_dense_structure "$TARGET_PLAIN"
+check_ratio cli_dense_content bare_dense_content "$TARGET_PARALLEL"
+check_ratio cli_dense_structure bare_dense_structure "$TARGET_PARALLEL"
 check_ratio cli_content_1core cli_content_t1 "$TARGET_ONE_CORE"
 if [[ -n ${SECS[gui_content]:-} ]]; then check_ratio gui_content cli_content "$TARGET_GUI"; fi
 check_ratio cli_content_repair cli_content "$TARGET_REPAIR"
 check_ratio cli_content_db cli_content "$TARGET_DATABASE"
 if [[ -n ${SECS[cli_content]:-} && -n ${SECS[cli_content_t1]:-} ]]; then
-    printf '%-36s %7s  (scaling from one thread to the default)\n' "cli_content_t1 / cli_content" \
+    printf '%-46s %7s  (scaling from one thread to the default)\n' "cli_content_t1 / cli_content" \
         "$(awk -v x="${SECS[cli_content_t1]}" -v y="${SECS[cli_content]}" 'BEGIN { printf "%.3f", x / y }')"
 fi
 if [[ -n $OTHER_CLI ]]; then
@@ -288,7 +342,7 @@ if [[ -n $OTHER_CLI ]]; then
     for pair in "other_content bare_content" "other_structure bare_structure"; do
         read -r a b <<<"$pair"
         [[ -n ${SECS[$a]:-} && -n ${SECS[$b]:-} ]] || continue
-        printf '%-36s %7s  (%s)\n' "$a / $b" "$(awk -v x="${SECS[$a]}" -v y="${SECS[$b]}" 'BEGIN { printf "%.3f", x / y }')" \
+        printf '%-46s %7s  (%s)\n' "$a / $b" "$(awk -v x="${SECS[$a]}" -v y="${SECS[$b]}" 'BEGIN { printf "%.3f", x / y }')" \
             "$OTHER_CLI"
     done
 fi
@@ -302,15 +356,18 @@ check_rss() {
         verdict=FAIL
         FAILED=1
     fi
-    printf '%-36s %7s  target <  %s MB  %s\n' "peak RSS $name" "${RSS_MB[$name]}" "$target" "$verdict"
+    printf '%-46s %7s  target <  %s MB  %s\n' "peak RSS $name" "${RSS_MB[$name]}" "$target" "$verdict"
 }
-for name in cli_content_t1 cli_content_filter_t1 cli_structure_t1; do check_rss "$name" "$TARGET_RSS_MB"; done
-for name in cli_content cli_content_filter cli_structure cli_content_1core cli_content_repair cli_content_db; do
+for name in cli_content_t1 cli_content_filter_t1 cli_structure_t1 cli_dense_content_t1 cli_dense_structure_t1; do
+    check_rss "$name" "$TARGET_RSS_MB"
+done
+for name in cli_content cli_content_filter cli_structure cli_content_1core cli_content_repair cli_content_db \
+    cli_dense_content cli_dense_structure; do
     check_rss "$name" "$TARGET_RSS_PARALLEL_MB"
 done
 
 if ((VIEWER_FAILED)); then
-    echo "viewer goals (see above)                       FAIL"
+    echo "viewer goals (see above)                                 FAIL"
     FAILED=1
 fi
 

@@ -1,0 +1,233 @@
+// Shared by the dump generators: a PRNG whose output depends on nothing
+// but its seed, and a buffered writer to a plain file or a gzip stream.
+#pragma once
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace gen {
+
+// ---------------------------------------------------------------- random
+
+class Rng {
+public:
+    explicit Rng(uint64_t seed) {
+        uint64_t x = seed;
+        for (auto& v : s_) v = splitmix(x);
+    }
+
+    uint64_t next() {
+        const uint64_t result = rotl(s_[1] * 5, 7) * 9;
+        const uint64_t t = s_[1] << 17;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = rotl(s_[3], 45);
+        return result;
+    }
+
+    // Uniform in [0, n); n > 0. Multiply-shift for 32-bit ranges, modulo
+    // beyond that (the bias is irrelevant here, determinism is what counts).
+    uint64_t below(uint64_t n) {
+        if (n <= 0xFFFFFFFFull) return ((next() >> 32) * n) >> 32;
+        return next() % n;
+    }
+
+    // True with probability per_10k / 10000.
+    bool chance(uint32_t per_10k) { return below(10000) < per_10k; }
+
+private:
+    static uint64_t splitmix(uint64_t& x) {
+        uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+    uint64_t s_[4];
+};
+
+// a * b / d without overflow for the magnitudes used here (a * b may
+// exceed 64 bits, (a % d) * b does not).
+uint64_t mul_div(uint64_t a, uint64_t b, uint64_t d) {
+    const uint64_t q = a / d, r = a % d;
+    return q * b + r * b / d;
+}
+
+// ---------------------------------------------------------------- output
+
+// Buffered sink: a plain file, a gzip stream, or nothing at all (the dry
+// runs that size the tree only need the byte count).
+class Sink {
+public:
+    static constexpr size_t kCap = 4u << 20;
+
+    Sink() : buf_(new char[kCap]) {}
+    ~Sink() { close(); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    bool open(const std::string& path, bool gzip, int level) {
+        close();
+        reset();
+        if (gzip) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "wb%d", level);
+            gz_ = gzopen(path.c_str(), mode);
+            if (gz_ == nullptr) return false;
+            gzbuffer(gz_, 1u << 20);
+        } else {
+            file_ = std::fopen(path.c_str(), "wb");
+            if (file_ == nullptr) return false;
+        }
+        return true;
+    }
+
+    void open_counting() {
+        close();
+        reset();
+    }
+
+    bool close() {
+        flush();
+        bool ok = !failed_;
+        if (gz_ != nullptr) {
+            if (gzclose(gz_) != Z_OK) ok = false;
+            gz_ = nullptr;
+        }
+        if (file_ != nullptr) {
+            if (std::fclose(file_) != 0) ok = false;
+            file_ = nullptr;
+        }
+        return ok;
+    }
+
+    uint64_t bytes() const { return flushed_ + pos_; }
+
+    void put(std::string_view s) {
+        if (s.size() > kCap - pos_) {
+            flush();
+            if (s.size() > kCap) {
+                write_out(s.data(), s.size());
+                return;
+            }
+        }
+        std::memcpy(buf_.get() + pos_, s.data(), s.size());
+        pos_ += s.size();
+    }
+
+    void put(char c) {
+        if (pos_ == kCap) flush();
+        buf_[pos_++] = c;
+    }
+
+    void num(uint64_t v) {
+        char tmp[24];
+        auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+        put(std::string_view(tmp, static_cast<size_t>(r.ptr - tmp)));
+    }
+
+    // Zero-padded to two digits (dates and times).
+    void num2(unsigned v) {
+        put(static_cast<char>('0' + v / 10 % 10));
+        put(static_cast<char>('0' + v % 10));
+    }
+
+    // Text or attribute value: escapes the characters XML needs escaped.
+    void esc(std::string_view s) {
+        size_t start = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const char* rep = nullptr;
+            switch (s[i]) {
+                case '&': rep = "&amp;"; break;
+                case '<': rep = "&lt;"; break;
+                case '>': rep = "&gt;"; break;
+                case '"': rep = "&quot;"; break;
+                default: continue;
+            }
+            put(s.substr(start, i - start));
+            put(std::string_view(rep));
+            start = i + 1;
+        }
+        put(s.substr(start));
+    }
+
+    // A path component or name shown as text: '_' becomes a space.
+    void esc_spaced(std::string_view s) {
+        size_t start = 0;
+        for (size_t i = 0; i <= s.size(); ++i) {
+            if (i == s.size() || s[i] == '_') {
+                esc(s.substr(start, i - start));
+                if (i < s.size()) put(' ');
+                start = i + 1;
+            }
+        }
+    }
+
+private:
+    void reset() {
+        flushed_ = 0;
+        pos_ = 0;
+        failed_ = false;
+    }
+
+    void flush() {
+        if (pos_ == 0) return;
+        write_out(buf_.get(), pos_);
+        pos_ = 0;
+    }
+
+    void write_out(const char* p, size_t n) {
+        flushed_ += n;
+        if (gz_ != nullptr) {
+            while (n > 0) {
+                const unsigned chunk = static_cast<unsigned>(std::min<size_t>(n, 1u << 30));
+                if (gzwrite(gz_, p, chunk) != static_cast<int>(chunk)) {
+                    failed_ = true;
+                    return;
+                }
+                p += chunk;
+                n -= chunk;
+            }
+        } else if (file_ != nullptr) {
+            if (std::fwrite(p, 1, n, file_) != n) failed_ = true;
+        }
+    }
+
+    std::unique_ptr<char[]> buf_;
+    size_t pos_ = 0;
+    uint64_t flushed_ = 0;
+    FILE* file_ = nullptr;
+    gzFile gz_ = nullptr;
+    bool failed_ = false;
+};
+
+// A date from 2001 to 2016 (day 1 to 28), "YYYY-MM-DD" or, with the time,
+// "YYYY-MM-DD hh:mm:ss".
+inline void put_date(Sink& out, Rng& rng, bool with_time) {
+    out.num(2001 + rng.below(16));
+    out.put('-');
+    out.num2(static_cast<unsigned>(1 + rng.below(12)));
+    out.put('-');
+    out.num2(static_cast<unsigned>(1 + rng.below(28)));
+    if (!with_time) return;
+    out.put(' ');
+    out.num2(static_cast<unsigned>(rng.below(24)));
+    out.put(':');
+    out.num2(static_cast<unsigned>(rng.below(60)));
+    out.put(':');
+    out.num2(static_cast<unsigned>(rng.below(60)));
+}
+
+}  // namespace gen
