@@ -14,7 +14,10 @@ ChunkReader::ChunkReader(const std::string& path, std::size_t chunkSize, InputRe
     m_file = gzopen(path.c_str(), "rb");
     if (!m_file)
         throw SaxError(kErrReadFailed, "Cannot open " + path + ": " + std::strerror(errno ? errno : EIO));
-    gzbuffer(m_file, static_cast<unsigned>(std::clamp<std::size_t>(chunkSize, 8192, 1u << 20)));
+    // zlib reads (or inflates) straight into the caller's memory when asked
+    // for at least twice its own buffer; a buffer as large as a chunk would
+    // add a copy of every byte.
+    gzbuffer(m_file, static_cast<unsigned>(std::clamp<std::size_t>(chunkSize / 2, 8192, 1u << 20)));
     for (Slot& s : m_slots)
         s.data.resize(chunkSize);
     m_thread = std::thread([this] { produce(); });
