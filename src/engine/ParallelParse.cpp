@@ -219,6 +219,11 @@ Prolog readProlog(std::string_view head, bool atEnd) {
     if (head[j - 1] == '/') return unsafe("the root element is empty");
     std::size_t nameEnd = start + 1;
     while (nameEnd < j && !isSpace(head[nameEnd]) && head[nameEnd] != '/') ++nameEnd;
+    // The synthetic end of the root at the end of every block must mean
+    // nothing to the record parser: the dumps' own root, RDF, is known to.
+    std::string_view rootName = head.substr(start + 1, nameEnd - start - 1);
+    if (std::size_t colon = rootName.find(':'); colon != std::string_view::npos) rootName.remove_prefix(colon + 1);
+    if (rootName != "RDF") return unsafe("the root element is not RDF");
     p.complete = true;
     p.rootEnd = j + 1;
     p.rootTag = std::string(head.substr(start, j + 1 - start));

@@ -544,9 +544,29 @@ void SaxReader::parseOneThread(const std::string& path) {
 
     LibraryChannels channels(&im);
     auto stopped = [&] { return im.pending || im.fatal || !im.refused.empty(); };
-    auto push = [&](std::string_view bytes, bool last) {
+    auto feed = [&](std::string_view bytes, bool last) {
         int result = xmlParseChunk(im.ctxt, bytes.data(), static_cast<int>(bytes.size()), last ? 1 : 0);
         im.afterPush(result, last);
+    };
+    // Bytes of the document the parser has moved past.
+    auto parsedUpTo = [&]() -> std::uint64_t {
+        const xmlParserInputPtr in = im.ctxt->input;
+        return in ? static_cast<std::uint64_t>(in->consumed) + static_cast<std::uint64_t>(in->cur - in->base) : 0;
+    };
+    auto push = [&](std::string_view bytes, bool last) {
+        if (!last) return feed(bytes, false);
+        // Before the end is declared, the parser is let go on while it
+        // moves: inside a CDATA section it takes at most a few hundred
+        // bytes a call, and the end would otherwise cut it short where the
+        // last chunk happened to fall (the report of a document that ends
+        // in an open section would then depend on the chunks).
+        if (!bytes.empty()) feed(bytes, false);
+        while (!stopped()) {
+            const std::uint64_t before = parsedUpTo();
+            feed({}, false);
+            if (parsedUpTo() == before) break;
+        }
+        if (!stopped()) feed({}, true);
     };
     // libxml2 tells the encoding from the first four bytes it is given, and
     // its push parser takes a UTF-16 or UCS-4 document only in whole code

@@ -201,6 +201,15 @@ const DiffCase kCases[] = {
      true, {}, {}, T::One, true},
     {"junk_after_the_root", [] { return contentDump(100) + "junk"; }, true, {}, {}, T::One, true},
     {"empty_root", [] { return kDecl + "<RDF/>\n"; }, true, {}, {}, T::One},
+    // Every block ends with the root's end tag; were the root a record, each
+    // block would end one more.
+    {"root_is_a_record",
+     [] {
+         std::string root = kRoot;
+         root.replace(1, 3, "ExternalPage about=\"outer\"");
+         return kDecl + root + page(1) + page(2) + page(3) + "</ExternalPage>\n";
+     },
+     true, {}, {}, T::One},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dumps, ThreadsAgree,
