@@ -230,4 +230,17 @@ inline void put_date(Sink& out, Rng& rng, bool with_time) {
     out.num2(static_cast<unsigned>(rng.below(60)));
 }
 
+// A whole number from the command line; fail (which does not return) is
+// called with the message otherwise.
+inline uint64_t parse_u64(const char* s, const char* what, void (*fail)(const char*)) {
+    uint64_t v = 0;
+    const char* end = s + std::strlen(s);
+    auto r = std::from_chars(s, end, v);
+    if (r.ec != std::errc() || r.ptr != end) {
+        const std::string m = std::string("bad number for ") + what + ": " + s;
+        fail(m.c_str());
+    }
+    return v;
+}
+
 }  // namespace gen

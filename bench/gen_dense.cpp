@@ -860,16 +860,7 @@ private:
     std::exit(2);
 }
 
-uint64_t parse_u64(const char* s, const char* what) {
-    uint64_t v = 0;
-    const char* end = s + std::strlen(s);
-    auto r = std::from_chars(s, end, v);
-    if (r.ec != std::errc() || r.ptr != end) {
-        const std::string m = std::string("bad number for ") + what + ": " + s;
-        usage(m.c_str());
-    }
-    return v;
-}
+uint64_t parse_u64(const char* s, const char* what) { return gen::parse_u64(s, what, usage); }
 
 }  // namespace
 

@@ -10,10 +10,7 @@
 
 namespace tallowby {
 
-namespace {
-
-// An SQL identifier, quoted: a field name is the user's text.
-std::string quoted(const std::string& name) {
+std::string quotedSqlName(const std::string& name) {
     std::string q = "\"";
     for (char c : name) {
         if (c == '"') q += '"';
@@ -22,16 +19,16 @@ std::string quoted(const std::string& name) {
     return q + "\"";
 }
 
-} // namespace
-
 std::vector<std::string> DatabaseOutput::columnNames(const std::vector<Column>& columns) {
     std::vector<std::string> names;
     std::set<std::string> used;
     for (const Column& c : columns) {
         std::string base = c.name;
-        if (base.size() >= 2 && base.front() == '{' && base.back() == '}') base = base.substr(1, base.size() - 2);
+        if (base.size() >= 2 && base.front() == '{' && base.back() == '}')
+            base = base.substr(1, base.size() - 2);
         std::string name = base;
-        for (int n = 2; used.count(name); ++n) name = base + "_" + std::to_string(n);
+        for (int n = 2; used.count(name); ++n)
+            name = base + "_" + std::to_string(n);
         used.insert(name);
         names.push_back(name);
     }
@@ -50,14 +47,15 @@ void DatabaseOutput::exec(const char* sql, const std::string& doing) {
 
 void DatabaseOutput::open(const std::vector<Column>& columns) {
     abandon();
-    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
         fail("open");
     m_opened = 1;
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
 
     const std::vector<std::string> names = columnNames(columns);
-    std::string create = "CREATE TABLE " + quoted(m_table) + " (";
-    std::string insert = "INSERT INTO " + quoted(m_table) + " VALUES (";
+    std::string create = "CREATE TABLE " + quotedSqlName(m_table) + " (";
+    std::string insert = "INSERT INTO " + quotedSqlName(m_table) + " VALUES (";
     m_types.clear();
     m_indexSql.clear();
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -66,13 +64,13 @@ void DatabaseOutput::open(const std::vector<Column>& columns) {
             insert += ", ";
         }
         const bool integer = columns[i].type == ColumnType::Integer;
-        create += quoted(names[i]) + (integer ? " INTEGER" : " TEXT");
+        create += quotedSqlName(names[i]) + (integer ? " INTEGER" : " TEXT");
         insert += "?";
         m_types.push_back(columns[i].type);
         // Links are joined to their categories by category_id.
         if (m_indexSql.empty() && integer && names[i] == "category_id")
-            m_indexSql = "CREATE INDEX " + quoted(m_table + "_category_id") + " ON " + quoted(m_table) + " (" +
-                         quoted(names[i]) + ")";
+            m_indexSql = "CREATE INDEX " + quotedSqlName(m_table + "_category_id") + " ON " +
+                         quotedSqlName(m_table) + " (" + quotedSqlName(names[i]) + ")";
     }
     create += ")";
     insert += ")";
@@ -80,9 +78,10 @@ void DatabaseOutput::open(const std::vector<Column>& columns) {
     // The table is replaced in the transaction that holds the first rows:
     // until it commits, the earlier run's table stays as it was.
     exec("BEGIN IMMEDIATE", "write to");
-    exec(("DROP TABLE IF EXISTS " + quoted(m_table)).c_str(), "replace the table " + m_table + " in");
+    exec(("DROP TABLE IF EXISTS " + quotedSqlName(m_table)).c_str(), "replace the table " + m_table + " in");
     exec(create.c_str(), "create the table " + m_table + " in");
-    if (sqlite3_prepare_v3(m_db, insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(m_db, insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) !=
+        SQLITE_OK)
         fail("write to");
     m_rowsInTransaction = 0;
 }
@@ -95,15 +94,18 @@ void DatabaseOutput::write(const std::vector<FieldValue>& values) {
         int rc;
         if (v.kind() == FieldValue::Kind::Number && m_types[i] == ColumnType::Integer) {
             const double n = v.number();
-            rc = std::nearbyint(n) == n && std::fabs(n) < 9.2e18 ? sqlite3_bind_int64(m_insert, at, static_cast<sqlite3_int64>(n))
-                                                                : sqlite3_bind_double(m_insert, at, n);
+            rc = std::nearbyint(n) == n && std::fabs(n) < 9.2e18
+                     ? sqlite3_bind_int64(m_insert, at, static_cast<sqlite3_int64>(n))
+                     : sqlite3_bind_double(m_insert, at, n);
         } else if (v.kind() == FieldValue::Kind::String) {
-            rc = sqlite3_bind_text(m_insert, at, v.string().data(), static_cast<int>(v.string().size()), SQLITE_STATIC);
+            rc = sqlite3_bind_text(m_insert, at, v.string().data(), static_cast<int>(v.string().size()),
+                                   SQLITE_STATIC);
         } else {
             // The text the data file would hold: a number in plain decimal, empty as "".
             m_number.clear();
             v.appendTo(m_number);
-            rc = sqlite3_bind_text(m_insert, at, m_number.data(), static_cast<int>(m_number.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(m_insert, at, m_number.data(), static_cast<int>(m_number.size()),
+                                   SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) fail("write to");
     }

@@ -15,6 +15,9 @@ struct sqlite3_stmt;
 
 namespace tallowby {
 
+// A name (a table, a column: the user's text) as an SQL identifier, quoted.
+std::string quotedSqlName(const std::string& name);
+
 class DatabaseOutput final : public RowOutput {
 public:
     static constexpr std::uint64_t kRowsPerTransaction = 100000;

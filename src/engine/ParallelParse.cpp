@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Extractor.h"
+#include "LibxmlAttributes.h"
 #include "RecordParser.h"
 
 namespace tallowby {
@@ -257,30 +258,13 @@ std::size_t findCut(std::string_view bytes, std::size_t from) {
 
 // ---- a worker's parse of one block ---------------------------------------------------
 
-class BlockAttributes final : public Attributes {
-public:
-    void reset(const xmlChar** attrs, int count) {
-        m_attrs = attrs;
-        m_count = count;
-    }
-    int length() const override { return m_count; }
-    std::string_view value(int index) const override {
-        const xmlChar* const* a = m_attrs + 5 * index;
-        return {reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3])};
-    }
-
-private:
-    const xmlChar** m_attrs = nullptr;
-    int m_count = 0;
-};
-
 template <RecordKind Kind>
 struct BlockParser {
     BlockParser(BlockOps& ops, const std::optional<std::string>& filter) : recorder(ops), parser(recorder, filter) {}
 
     OpRecorder recorder;
     RecordParser<OpRecorder, Kind> parser;
-    BlockAttributes attrs;
+    LibxmlAttributes attrs;
     xmlParserCtxtPtr ctxt = nullptr;
     int depth = 0;
     bool failed = false;

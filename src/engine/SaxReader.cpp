@@ -2,6 +2,7 @@
 
 #include "ChunkReader.h"
 #include "Extractor.h"
+#include "LibxmlAttributes.h"
 #include "ParallelParse.h"
 #include "ContentExtractor.h"
 #include "StructureExtractor.h"
@@ -60,27 +61,6 @@ private:
     int m_line, m_column;
 };
 
-// libxml2 hands attributes as groups of five pointers:
-// local name, prefix, URI, value start, value end.
-class AttributeList final : public Attributes {
-public:
-    void reset(const xmlChar** attrs, int count) {
-        m_attrs = attrs;
-        m_count = count;
-    }
-    int length() const override { return m_count; }
-    std::string_view value(int index) const override {
-        if (index < 0 || index >= m_count)
-            throw SaxError(kErrReadFailed, "No attribute at position " + std::to_string(index));
-        const xmlChar* const* a = m_attrs + 5 * index;
-        return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
-    }
-
-private:
-    const xmlChar** m_attrs = nullptr;
-    int m_count = 0;
-};
-
 std::string osReason(int err) { return std::strerror(err); }
 
 // The size of a code unit of a document's encoding, as its first four bytes
@@ -132,7 +112,7 @@ struct SaxReader::Impl {
     bool fatal = false;
     bool documentStarted = false;
     std::string fatalMessage;
-    AttributeList attrs;
+    LibxmlAttributes attrs;
 
     // What libxml2 said outside the parser context (its encoding converters
     // and input buffers report through the process-wide error channels),

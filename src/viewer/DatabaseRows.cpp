@@ -4,20 +4,12 @@
 
 #include <stdexcept>
 
+#include "DatabaseOutput.h"
 #include "NumberText.h"
 
 namespace tallowby {
 
 namespace {
-
-std::string quoted(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
 
 struct Statement {
     sqlite3_stmt* st = nullptr;
@@ -77,13 +69,13 @@ DatabaseRows::DatabaseRows(const std::string& path, const std::string& table)
     : m_db(openReadOnly(path)), m_path(path), m_table(table) {
     try {
         Statement info;
-        if (sqlite3_prepare_v2(m_db, ("SELECT * FROM " + quoted(table) + " LIMIT 0").c_str(), -1, &info.st,
+        if (sqlite3_prepare_v2(m_db, ("SELECT * FROM " + quotedSqlName(table) + " LIMIT 0").c_str(), -1, &info.st,
                                nullptr) != SQLITE_OK)
             fail(m_db, path);
         for (int c = 0; c < sqlite3_column_count(info.st); ++c) m_captions.emplace_back(sqlite3_column_name(info.st, c));
 
         Statement count;
-        if (sqlite3_prepare_v2(m_db, ("SELECT count(*), min(rowid), max(rowid) FROM " + quoted(table)).c_str(), -1,
+        if (sqlite3_prepare_v2(m_db, ("SELECT count(*), min(rowid), max(rowid) FROM " + quotedSqlName(table)).c_str(), -1,
                                &count.st, nullptr) != SQLITE_OK ||
             sqlite3_step(count.st) != SQLITE_ROW)
             fail(m_db, path);
@@ -93,8 +85,8 @@ DatabaseRows::DatabaseRows(const std::string& path, const std::string& table)
         m_contiguous = m_rowCount == 0 || static_cast<std::uint64_t>(last - m_firstRowid) + 1 == m_rowCount;
 
         const std::string page = m_contiguous
-                                     ? "SELECT * FROM " + quoted(table) + " WHERE rowid >= ? ORDER BY rowid LIMIT ?"
-                                     : "SELECT * FROM " + quoted(table) + " ORDER BY rowid LIMIT ? OFFSET ?";
+                                     ? "SELECT * FROM " + quotedSqlName(table) + " WHERE rowid >= ? ORDER BY rowid LIMIT ?"
+                                     : "SELECT * FROM " + quotedSqlName(table) + " ORDER BY rowid LIMIT ? OFFSET ?";
         if (sqlite3_prepare_v2(m_db, page.c_str(), -1, &m_page, nullptr) != SQLITE_OK) fail(m_db, path);
     } catch (...) {
         sqlite3_finalize(m_page);
