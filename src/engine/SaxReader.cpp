@@ -77,6 +77,21 @@ std::size_t codeUnitOf(std::string_view head) {
     return 1;
 }
 
+// Where a push of a document in a one-byte encoding (UTF-8, say) may end:
+// after three ASCII bytes. libxml2 takes a byte it cannot read within the
+// last three it holds for a character cut short by the end of the push, and
+// then fails with an error of its own instead of naming the byte: what
+// follows the last three ASCII bytes waits for the next push. A longer run
+// without them than this goes as it is.
+constexpr std::size_t kLongestNonAsciiRun = 64u << 10;
+std::size_t byteCodedPushEnd(std::string_view bytes) {
+    auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]) < 0x80; };
+    const std::size_t floor = bytes.size() > kLongestNonAsciiRun ? bytes.size() - kLongestNonAsciiRun : 0;
+    for (std::size_t end = bytes.size(); end >= floor + 3; --end)
+        if (ascii(end - 1) && ascii(end - 2) && ascii(end - 3)) return end;
+    return floor > 0 ? bytes.size() : 0;
+}
+
 } // namespace
 
 // Element names, prefixes and namespace URIs come from the parser's
@@ -575,12 +590,15 @@ void SaxReader::parseOneThread(const std::string& path) {
         std::string_view chunk = readChunk();
         const bool last = chunk.empty();
         if (unit == 1 && held.empty() && im.ctxt->instate != XML_PARSER_START) {
-            push(chunk, last);
+            const std::size_t end = last ? 0 : byteCodedPushEnd(chunk);
+            if (end > 0 || last) push(chunk.substr(0, end), last);
+            held.assign(chunk.substr(end));
         } else {
             held.append(chunk);
             if (unit == 0 && (held.size() >= 4 || last)) unit = codeUnitOf(held);
             if (unit != 0) {
-                const std::size_t whole = last ? held.size() : held.size() - held.size() % unit;
+                std::size_t whole = last ? held.size() : held.size() - held.size() % unit;
+                if (unit == 1 && !last) whole = byteCodedPushEnd(std::string_view(held).substr(0, whole));
                 pushUnits(std::string_view(held).substr(0, whole), unit, last);
                 held.erase(0, whole);
             }
