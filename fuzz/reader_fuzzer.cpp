@@ -5,6 +5,7 @@
 // elements must nest, and a run either ends or fails with a message.
 //
 // The first byte chooses the piece size and repair.
+#include <cctype>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -102,6 +103,22 @@ Read read(const std::string& input, std::size_t piece, bool repair) {
     return r;
 }
 
+// libxml2's converters (UTF-16, UCS-4, the declared encodings) name the raw
+// bytes where they stopped, and where that is depends on how much they were
+// given at once, not on the document: the report is compared without them.
+std::string withoutQuotedBytes(std::string text) {
+    static constexpr std::string_view kBytes = "bytes 0x";
+    for (std::size_t at = text.find(kBytes); at != std::string::npos; at = text.find(kBytes, at + 1)) {
+        std::size_t end = at + kBytes.size() - 2;
+        while (text.compare(end, 3, " 0x") == 0 || text.compare(end, 2, "0x") == 0) {
+            end += text[end] == ' ' ? 3 : 2;
+            while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+        }
+        text.replace(at, end - at, "bytes ...");
+    }
+    return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -119,8 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Read whole = read(input, 0, repair);
     const Read pieces = read(input, kPieces[o.bits & 3], repair);
     FUZZ_CHECK("reader", pieces.done == whole.done, "the input ended differently read in pieces");
-    FUZZ_CHECK("reader", pieces.log == whole.log, "the events differ read in pieces");
-    FUZZ_CHECK("reader", pieces.failure == whole.failure, pieces.failure + " against " + whole.failure);
+    FUZZ_CHECK("reader", withoutQuotedBytes(pieces.log) == withoutQuotedBytes(whole.log),
+               "the events differ read in pieces");
+    FUZZ_CHECK("reader", withoutQuotedBytes(pieces.failure) == withoutQuotedBytes(whole.failure),
+               pieces.failure + " against " + whole.failure);
     scratch.empty();
     return 0;
 }
