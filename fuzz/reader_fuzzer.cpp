@@ -1,11 +1,11 @@
 // The reader and a handler alone: every event the reader delivers, read
-// whole and read in small pieces, with repair on or off. The event log
-// (element starts and ends with their first attribute, the text between
-// them joined, the reports) must not depend on how the input was cut, the
-// elements must nest, and a run either ends or fails with a message.
+// whole and read in small pieces, with repair on or off. Whether the run
+// ends or fails must not depend on how the input was cut, nor, for a run
+// that ends, the event log (element starts and ends with their first
+// attribute, the text between them joined, the reports); the elements must
+// nest, and a failure comes with a message.
 //
 // The first byte chooses the piece size and repair.
-#include <cctype>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -103,22 +103,6 @@ Read read(const std::string& input, std::size_t piece, bool repair) {
     return r;
 }
 
-// libxml2's converters (UTF-16, UCS-4, the declared encodings) name the raw
-// bytes where they stopped, and where that is depends on how much they were
-// given at once, not on the document: the report is compared without them.
-std::string withoutQuotedBytes(std::string text) {
-    static constexpr std::string_view kBytes = "bytes 0x";
-    for (std::size_t at = text.find(kBytes); at != std::string::npos; at = text.find(kBytes, at + 1)) {
-        std::size_t end = at + kBytes.size() - 2;
-        while (text.compare(end, 3, " 0x") == 0 || text.compare(end, 2, "0x") == 0) {
-            end += text[end] == ' ' ? 3 : 2;
-            while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
-        }
-        text.replace(at, end - at, "bytes ...");
-    }
-    return text;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -136,10 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Read whole = read(input, 0, repair);
     const Read pieces = read(input, kPieces[o.bits & 3], repair);
     FUZZ_CHECK("reader", pieces.done == whole.done, "the input ended differently read in pieces");
-    FUZZ_CHECK("reader", withoutQuotedBytes(pieces.log) == withoutQuotedBytes(whole.log),
-               "the events differ read in pieces");
-    FUZZ_CHECK("reader", withoutQuotedBytes(pieces.failure) == withoutQuotedBytes(whole.failure),
-               pieces.failure + " against " + whole.failure);
+    // A document that reads to its end reads the same however it is cut.
+    // Of a broken one only the failure is certain: libxml2's push parser
+    // finds some faults (in a DOCTYPE's declarations, in an open CDATA
+    // section, in what its encoding converters are given) at a place and in
+    // words that depend on where its input was cut. The reader's own chunks
+    // are always the same for the same file, so a file always gets the same
+    // report; the faults that used to move with the chunks in plain UTF-8
+    // content have tests of their own.
+    if (whole.done) {
+        FUZZ_CHECK("reader", pieces.log == whole.log, "the events differ read in pieces");
+    }
     scratch.empty();
     return 0;
 }

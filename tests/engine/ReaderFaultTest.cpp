@@ -304,4 +304,67 @@ TEST(ReaderChannels, RestoredAfterAParse) {
     xmlSetGenericErrorFunc(nullptr, nullptr);
 }
 
+// A fault reads the same wherever the reader's chunks happen to end: the
+// report (message, line and column) and the rows kept do not depend on the
+// chunk size. libxml2's push parser left to itself names a bad byte near
+// the end of what it holds as an error of its own, and stops an open CDATA
+// section where the last chunk fell.
+struct ChunkCase {
+    const char* name;
+    std::string dump;
+    std::size_t around; // where the fault lies: chunk ends are tried on every byte near it
+    friend void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string pagesThen(const std::string& tail) {
+    std::string d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RDF xmlns=\"http://dmoz.org/rdf/\"\n"
+                    "     xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n";
+    for (int i = 1; i <= 3; ++i)
+        d += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\">\n  <d:Title>Page " +
+             std::to_string(i) + "</d:Title>\n</ExternalPage>\n";
+    return d + tail;
+}
+
+class ReaderChunks : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(ReaderChunks, FaultReadsTheSameWhereverAChunkEnds) {
+    const ChunkCase& c = GetParam();
+    TempDir dir;
+    const std::string dump = dir.file("dump.rdf.u8");
+    test::writeFile(dump, c.dump);
+    auto read = [&](std::size_t chunk) {
+        ContentExtractor extractor({dir.file("rows.txt"), {{"title", ""}}, std::nullopt, std::nullopt});
+        SaxReader reader;
+        reader.setThreads(1);
+        reader.setChunkSize(chunk);
+        reader.setContentHandler(&extractor);
+        reader.setErrorHandler(&extractor);
+        EXPECT_THROW(reader.parseFile(dump), SaxError);
+        return extractor.errorMessage() + " | " + test::readFile(dir.file("rows.txt"));
+    };
+    const std::string whole = read(0);
+    ASSERT_NE(whole.find("[Fatal]"), std::string::npos) << whole;
+    for (std::size_t end = c.around - 8; end <= c.around + 8; ++end) {
+        // Chunks of this size put one end at `end` (and others before it).
+        EXPECT_EQ(read(end), whole) << "chunks of " << end << " bytes";
+    }
+    for (std::size_t chunk : {1u, 2u, 3u, 7u})
+        EXPECT_EQ(read(chunk), whole) << "chunks of " << chunk << " bytes";
+}
+
+ChunkCase badByte() {
+    std::string d = pagesThen("<ExternalPage about=\"http://4.example/\">\n   \x9F<d:Title>Four</d:Title>\n"
+                              "</ExternalPage>\n</RDF>\n");
+    return {"bad_utf8_byte_in_content", d, d.find('\x9F')};
+}
+
+ChunkCase openCdata() {
+    std::string d = pagesThen("<ExternalPage about=\"http://4.example/\">\n  <d:Title><![CDATA[" +
+                              std::string(2000, 'x') + "\xFF\xFE" + std::string(100, 'y'));
+    return {"open_cdata_at_the_end", d, d.size()};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderChunks, ::testing::Values(badByte(), openCdata()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
