@@ -14,10 +14,9 @@
 #   SECTIONS=...  which parts run: "convert", "viewer" or both (the default,
 #                 "convert viewer"); the viewer part is bench/viewer.sh
 #
-# Generates (or reuses) in WORK_DIR a content dump of SIZE_MB MiB and a
-# structure dump of SIZE_MB/3 MiB written by gen_dump, and a content and a
-# structure dump of SIZE_MB MiB each of the other, markup-dense shape
-# written by gen_dense (only those the chosen runs read), then times every
+# Generates (or reuses) in WORK_DIR a content and a structure dump of
+# SIZE_MB MiB each written by gen_dump, and the same of the other,
+# markup-dense shape written by gen_dense (only those the chosen runs read), then times every
 # run REPS times with GNU time, in rounds that take each run once, keeping
 # the best wall time and the highest peak RSS. Exit status:
 # 0 when every target is met or the converter is not built yet (its rows
@@ -124,13 +123,12 @@ trap cleanup EXIT
 
 DATA_VERSION=$("$GEN" --version | awk '{print $NF}')
 DENSE_VERSION=$("$GEN_DENSE" --version | awk '{print $NF}')
-STRUCT_MB=$((SIZE_MB / 3))
-((STRUCT_MB > 0)) || STRUCT_MB=1
+# Structure dumps as large as the content ones: the speed goals are for
+# dumps of 500 MB and more of either kind.
+STRUCT_MB=$SIZE_MB
 CONTENT=$WORK_DIR/content-${SIZE_MB}mb-seed${SEED}-v${DATA_VERSION}.rdf
 STRUCTURE=$WORK_DIR/structure-${STRUCT_MB}mb-seed${SEED}-v${DATA_VERSION}.rdf
-# The second shape: short ASCII records, much more markup per byte. Its
-# structure dump is as large as the content one: its Topics are small, so a
-# third of SIZE_MB would time too short a run to compare.
+# The second shape: short ASCII records, much more markup per byte.
 DENSE_CONTENT=$WORK_DIR/dense-content-${SIZE_MB}mb-seed${SEED}-v${DENSE_VERSION}.rdf
 DENSE_STRUCTURE=$WORK_DIR/dense-structure-${SIZE_MB}mb-seed${SEED}-v${DENSE_VERSION}.rdf
 
@@ -280,7 +278,7 @@ measure_once() {
 
 for f in "${DUMPS[@]}"; do echo "dump: $f ($(stat -c %s "$f") bytes)" >&2; done
 
-# The dumps (at most about 3.3 x SIZE_MB in all) fit in the page cache
+# The dumps (at most 4 x SIZE_MB in all) fit in the page cache
 # together; read them once so that no run pays for the disk.
 if ((${#DUMPS[@]} > 0)); then cat "${DUMPS[@]}" >/dev/null; fi
 
