@@ -11,6 +11,9 @@
 #   OTHER_CLI=PATH  a second converter (an earlier build, say) timed in the
 #                 same rounds, on the same content and structure jobs
 #   ONLY_RUNS="a b"  time only these runs (names as in the table)
+#   OUT_DIR=DIR   where the runs write their outputs (default WORK_DIR); a
+#                 tmpfs such as /dev/shm keeps the disk's write-back of one
+#                 run's output out of the next run's time
 #   SECTIONS=...  which parts run: "convert", "viewer" or both (the default,
 #                 "convert viewer"); the viewer part is bench/viewer.sh
 #
@@ -109,7 +112,9 @@ if [[ ! -x $CLI ]]; then
 fi
 
 mkdir -p "$WORK_DIR"
-OUT=$(mktemp -d "$WORK_DIR/out.XXXXXX")
+OUT_DIR=${OUT_DIR:-$WORK_DIR}
+mkdir -p "$OUT_DIR"
+OUT=$(mktemp -d "$OUT_DIR/out.XXXXXX")
 TFILE=$OUT/time.txt
 LOG=$OUT/log.txt
 PARTIAL=""

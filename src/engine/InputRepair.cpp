@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tallowby {
 
 namespace {
@@ -38,6 +42,79 @@ struct StopTables {
     }
 };
 const StopTables kStops;
+
+// A clean dump is nearly all bytes the scan passes over, so it looks at 16
+// at a time where the processor can: a control (other than TAB, LF, CR), a
+// byte with the high bit, or one of the context's own stop characters ends
+// the run. The same sets as the tables above, which finish the last bytes.
+#if defined(__SSE2__)
+struct StopVectors {
+    // Each context's characters, repeated to fill five slots.
+    __m128i chars[kContextCount][5];
+    StopVectors() {
+        auto set = [&](Context c, std::string_view bytes) {
+            for (std::size_t i = 0; i < 5; ++i)
+                chars[static_cast<std::size_t>(c)][i] = _mm_set1_epi8(bytes[i < bytes.size() ? i : 0]);
+        };
+        set(Context::Text, "&<");
+        set(Context::Tag, "\"'>");
+        set(Context::DoubleQuoted, "\"&");
+        set(Context::SingleQuoted, "'&");
+        set(Context::Comment, "-");
+        set(Context::CData, "]");
+        set(Context::Instruction, "?");
+        set(Context::Declaration, "\"'[]>");
+    }
+};
+const StopVectors kStopVectors;
+#endif
+
+const char* skipToStop(const char* p, const char* end, Context context) {
+#if defined(__SSE2__)
+    const __m128i* chars = kStopVectors.chars[static_cast<std::size_t>(context)];
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed, so bytes with the high bit count as below 0x20 too.
+        const __m128i low = _mm_cmplt_epi8(v, space);
+        const __m128i allowed =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+        __m128i hit = _mm_andnot_si128(allowed, low);
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, chars[0]), _mm_cmpeq_epi8(v, chars[1])));
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, chars[2]), _mm_cmpeq_epi8(v, chars[3])));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, chars[4]));
+        if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    const auto& stop = kStops.stop[static_cast<std::size_t>(context)];
+    while (p < end && !stop[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+// Line feeds in [from, to).
+std::uint64_t countLineFeeds(const char* from, const char* to) {
+    std::uint64_t n = 0;
+#if defined(__SSE2__)
+    // Each lane counts its line feeds down from 0 (a match is -1) for up to
+    // 255 blocks of 16, then the lanes are summed.
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (to - from >= 16) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && to - from >= 16; ++blocks, from += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            lanes = _mm_add_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), lanes), _mm_setzero_si128());
+        n += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    return n + static_cast<std::uint64_t>(std::count(from, to, '\n'));
+}
 
 // Windows-1252's characters for 0x80-0x9F; the five it leaves undefined
 // keep their Latin-1 (C1 control) code points.
@@ -204,7 +281,7 @@ void InputRepair::countLinesTo(const char* buf, const char* at) {
     const std::uint64_t target = m_offset + static_cast<std::uint64_t>(at - buf);
     if (target <= m_countedTo) return;
     const char* from = buf + (m_countedTo - m_offset);
-    const std::uint64_t lineFeeds = static_cast<std::uint64_t>(std::count(from, at, '\n'));
+    const std::uint64_t lineFeeds = countLineFeeds(from, at);
     const char* lineStart = from;
     if (lineFeeds) {
         m_line += lineFeeds;
@@ -276,8 +353,7 @@ std::size_t InputRepair::scan(const char* buf, std::size_t size, bool last, std:
     };
 
     while (p < end) {
-        const auto& stop = kStops.stop[static_cast<std::size_t>(m_context)];
-        while (p < end && !stop[static_cast<unsigned char>(*p)]) ++p;
+        p = skipToStop(p, end, m_context);
         if (p == end) break;
         const unsigned char c = static_cast<unsigned char>(*p);
 

@@ -130,9 +130,61 @@ TEST(RepairStage, CleanInputIsPassedOnWithoutACopy) {
 
 TEST(RepairStage, ReferenceLongerThanAnyNameIsABareAmpersand) {
     Result r;
-    runRepair("&" + std::string(300, 'a') + ";", 0, r);
-    EXPECT_EQ(r.output, "&amp;" + std::string(300, 'a') + ";");
+    const std::string name(300, 'a');
+    runRepair(std::string("&").append(name).append(";"), 0, r);
+    EXPECT_EQ(r.output, std::string("&amp;").append(name).append(";"));
 }
+
+// The scan passes over long runs many bytes at a time: a byte to mend must
+// be found wherever it falls in such a run, in each kind of markup, and the
+// note must name its line and column after many long lines.
+struct LongRunCase {
+    const char* name;
+    std::string before, after; // the markup around the run
+    std::string bad, mended;   // one byte (or "&") and what it becomes there
+    RepairCounts counts;
+    friend void PrintTo(const LongRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RepairInLongRuns : public ::testing::TestWithParam<LongRunCase> {};
+
+TEST_P(RepairInLongRuns, FoundAtEveryOffset) {
+    const LongRunCase& c = GetParam();
+    std::string lines;
+    for (int i = 0; i < 120; ++i) lines += std::string(99, 'l') + "\n"; // 12,000 bytes, 120 line feeds
+    for (std::size_t at = 0; at <= 40; ++at) {
+        const std::string run = std::string(at, 'x') + c.bad + std::string(40 - at, 'y');
+        const std::string mendedRun = std::string(at, 'x') + c.mended + std::string(40 - at, 'y');
+        std::string input = "<r>";
+        input.append(lines).append(c.before);
+        std::string expected = input;
+        input.append(run).append(c.after).append("</r>");
+        expected.append(mendedRun).append(c.after).append("</r>");
+        Result r;
+        runRepair(input, 0, r);
+        EXPECT_EQ(r.output, expected) << "offset " << at;
+        EXPECT_EQ(r.repair.counts(), c.counts) << "offset " << at;
+        if (c.counts == RepairCounts{}) continue;
+        ASSERT_EQ(r.repair.notes().size(), 1u) << "offset " << at;
+        EXPECT_EQ(r.repair.notes()[0].line, 121u) << "offset " << at;
+        EXPECT_EQ(r.repair.notes()[0].column, c.before.size() + at + 1) << "offset " << at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepairInLongRuns,
+    ::testing::Values(LongRunCase{"text_latin1", "", "", "\xE9", "\xC3\xA9", {1, 0, 0, 0}},
+                      LongRunCase{"text_control", "", "", "\x1F", "", {0, 1, 0, 0}},
+                      LongRunCase{"text_ampersand", "", "", "&", "&amp;", {0, 0, 0, 1}},
+                      LongRunCase{"text_tab_kept", "", "", "\t", "\t", {}},
+                      LongRunCase{"text_delete_kept", "", "", "\x7F", "\x7F", {}},
+                      LongRunCase{"double_quoted_ampersand", "<a t=\"", "\"/>", "&", "&amp;", {0, 0, 0, 1}},
+                      LongRunCase{"single_quoted_control", "<a t='", "'/>", "\x02", "", {0, 1, 0, 0}},
+                      LongRunCase{"tag_latin1", "<a ", "=\"1\"/>", "\xA0", "\xC2\xA0", {1, 0, 0, 0}},
+                      LongRunCase{"comment_ampersand_kept", "<!--", "-->", "&", "&", {}},
+                      LongRunCase{"cdata_latin1", "<![CDATA[", "]]>", "\x93", "\xE2\x80\x9C", {1, 0, 0, 0}},
+                      LongRunCase{"instruction_ampersand_kept", "<?pi ", "?>", "&", "&", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RepairDescription, NamesEveryKindThatOccurred) {
     EXPECT_EQ(describeRepairs({12, 3, 0, 2}),
