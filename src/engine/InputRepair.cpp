@@ -20,25 +20,28 @@ constexpr std::size_t kLongestReference = 256;
 // An XML declaration is looked for within this many bytes.
 constexpr std::size_t kDeclarationWindow = 512;
 
-// The bytes the scan must stop at, per context; every other byte passes
-// unchanged. Controls and bytes with the high bit stop it everywhere.
+// The bytes the scan must stop at, per context (in the order of Context);
+// every other byte passes unchanged. Controls and bytes with the high bit
+// stop it everywhere.
+constexpr std::string_view kContextStops[kContextCount] = {
+    "&<",     // Text
+    "\"'>",   // Tag
+    "\"&",    // DoubleQuoted
+    "'&",     // SingleQuoted
+    "-",      // Comment
+    "]",      // CData
+    "?",      // Instruction
+    "\"'[]>", // Declaration
+};
+static_assert(static_cast<std::size_t>(Context::Declaration) == kContextCount - 1);
+
 struct StopTables {
     std::array<std::array<bool, 256>, kContextCount> stop{};
     StopTables() {
-        for (auto& table : stop) {
-            for (int b = 0; b < 256; ++b) table[b] = b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r');
+        for (std::size_t c = 0; c < kContextCount; ++c) {
+            for (int b = 0; b < 256; ++b) stop[c][b] = b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r');
+            for (char b : kContextStops[c]) stop[c][static_cast<unsigned char>(b)] = true;
         }
-        auto mark = [&](Context c, std::string_view bytes) {
-            for (char b : bytes) stop[static_cast<std::size_t>(c)][static_cast<unsigned char>(b)] = true;
-        };
-        mark(Context::Text, "&<");
-        mark(Context::Tag, "\"'>");
-        mark(Context::DoubleQuoted, "\"&");
-        mark(Context::SingleQuoted, "'&");
-        mark(Context::Comment, "-");
-        mark(Context::CData, "]");
-        mark(Context::Instruction, "?");
-        mark(Context::Declaration, "\"'[]>");
     }
 };
 const StopTables kStops;
@@ -46,24 +49,16 @@ const StopTables kStops;
 // A clean dump is nearly all bytes the scan passes over, so it looks at 16
 // at a time where the processor can: a control (other than TAB, LF, CR), a
 // byte with the high bit, or one of the context's own stop characters ends
-// the run. The same sets as the tables above, which finish the last bytes.
+// the run. The tables above finish the last bytes.
 #if defined(__SSE2__)
 struct StopVectors {
     // Each context's characters, repeated to fill five slots.
     __m128i chars[kContextCount][5];
     StopVectors() {
-        auto set = [&](Context c, std::string_view bytes) {
-            for (std::size_t i = 0; i < 5; ++i)
-                chars[static_cast<std::size_t>(c)][i] = _mm_set1_epi8(bytes[i < bytes.size() ? i : 0]);
-        };
-        set(Context::Text, "&<");
-        set(Context::Tag, "\"'>");
-        set(Context::DoubleQuoted, "\"&");
-        set(Context::SingleQuoted, "'&");
-        set(Context::Comment, "-");
-        set(Context::CData, "]");
-        set(Context::Instruction, "?");
-        set(Context::Declaration, "\"'[]>");
+        for (std::size_t c = 0; c < kContextCount; ++c) {
+            const std::string_view bytes = kContextStops[c];
+            for (std::size_t i = 0; i < 5; ++i) chars[c][i] = _mm_set1_epi8(bytes[i < bytes.size() ? i : 0]);
+        }
     }
 };
 const StopVectors kStopVectors;
