@@ -243,4 +243,112 @@ inline uint64_t parse_u64(const char* s, const char* what, void (*fail)(const ch
     return v;
 }
 
+// Smallest k with k^levels >= n.
+inline uint64_t int_root(uint64_t n, int levels) {
+    auto reaches = [&](uint64_t k) {
+        uint64_t p = 1;
+        for (int i = 0; i < levels; ++i) {
+            if (p > n / k) return true;
+            p *= k;
+        }
+        return p >= n;
+    };
+    uint64_t lo = 1, hi = n;
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (reaches(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// The last N category paths written, for references to a recent one.
+template <size_t N>
+class RecentPaths {
+public:
+    RecentPaths() {
+        for (auto& r : ring_) r.reserve(128);
+    }
+    void remember(std::string_view path) {
+        ring_[pos_ % N].assign(path);
+        ++pos_;
+    }
+    bool empty() const { return pos_ == 0; }
+    // One of them at random; "Top" before any.
+    std::string_view pick(Rng& rng) const {
+        const size_t have = std::min<size_t>(pos_, N);
+        if (have == 0) return "Top";
+        return ring_[rng.below(have)];
+    }
+
+private:
+    std::string ring_[N];
+    size_t pos_ = 0;
+};
+
+// The command line both generators take.
+struct Options {
+    bool content = true;
+    bool gzip = false;
+    uint64_t size_mb = 0, records = 0, seed = 1, level = 6;
+    std::string out_path;
+};
+
+// Reads the command line into o; usage (which does not return) is called on
+// a mistake. Returns false when only the version was asked for (printed).
+inline bool parse_options(int argc, char** argv, const char* name, int data_version, void (*usage)(const char*),
+                          Options& o) {
+    bool have_kind = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                const std::string m = std::string("missing value for ") + what;
+                usage(m.c_str());
+            }
+            return argv[++i];
+        };
+        auto number = [&](const char* what) { return parse_u64(value(what), what, usage); };
+        if (a == "--kind") {
+            const std::string_view k = value("--kind");
+            if (k == "content")
+                o.content = true;
+            else if (k == "structure")
+                o.content = false;
+            else
+                usage("--kind must be content or structure");
+            have_kind = true;
+        } else if (a == "--size-mb") {
+            o.size_mb = number("--size-mb");
+        } else if (a == "--records") {
+            o.records = number("--records");
+        } else if (a == "--seed") {
+            o.seed = number("--seed");
+        } else if (a == "--gzip") {
+            o.gzip = true;
+        } else if (a == "--gzip-level") {
+            o.level = number("--gzip-level");
+            if (o.level < 1 || o.level > 9) usage("--gzip-level must be 1 to 9");
+        } else if (a == "-o" || a == "--out") {
+            o.out_path = value("-o");
+        } else if (a == "--version") {
+            std::printf("%s data version %d\n", name, data_version);
+            return false;
+        } else if (a == "-h" || a == "--help") {
+            usage(nullptr);
+        } else {
+            const std::string m = "unknown argument: " + std::string(a);
+            usage(m.c_str());
+        }
+    }
+    if (!have_kind) usage("--kind is required");
+    if (o.out_path.empty()) usage("-o FILE is required");
+    if ((o.size_mb == 0) == (o.records == 0)) usage("give exactly one of --size-mb N or --records N (N > 0)");
+    if (o.size_mb > (uint64_t{1} << 24)) usage("--size-mb is limited to 16 TiB");
+    if (o.records > (uint64_t{1} << 40)) usage("--records is limited to 2^40");
+    return true;
+}
+
 }  // namespace gen

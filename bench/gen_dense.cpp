@@ -265,7 +265,6 @@ public:
     Gen(Kind kind, uint64_t seed, Sink& sink, uint64_t units_limit, uint64_t stop_bytes)
         : kind_(kind), rng_(seed), out_(sink), limit_(units_limit), stop_bytes_(stop_bytes) {
         path_.reserve(512);
-        for (auto& r : ring_) r.reserve(128);
     }
 
     // Writes the dump with a tree budgeted to end near byte `budget`.
@@ -369,7 +368,7 @@ private:
             // leaves one or two levels further).
             const int target = 4 + static_cast<int>(rng_.below(5));
             const int levels = std::max(1, target - depth);
-            c = int_root(rest, levels) * (50 + rng_.below(101)) / 100;
+            c = gen::int_root(rest, levels) * (50 + rng_.below(101)) / 100;
             c = std::min(std::max<uint64_t>(c, 1), std::min(rest, kMaxFan));
         }
 
@@ -427,26 +426,6 @@ private:
         }
     }
 
-    // Smallest k with k^levels >= n.
-    static uint64_t int_root(uint64_t n, int levels) {
-        auto reaches = [&](uint64_t k) {
-            uint64_t p = 1;
-            for (int i = 0; i < levels; ++i) {
-                if (p > n / k) return true;
-                p *= k;
-            }
-            return p >= n;
-        };
-        uint64_t lo = 1, hi = n;
-        while (lo < hi) {
-            const uint64_t mid = lo + (hi - lo) / 2;
-            if (reaches(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    }
 
     uint64_t next_catid() {
         // Increasing, with gaps, like a dump that lists categories in the
@@ -455,16 +434,8 @@ private:
         return catid_;
     }
 
-    void remember_path() {
-        ring_[ring_pos_ % kRing].assign(path_);
-        ++ring_pos_;
-    }
-
-    sv recent_path() {
-        const size_t have = std::min(ring_pos_, kRing);
-        if (have == 0) return "Top";
-        return ring_[rng_.below(have)];
-    }
+    void remember_path() { recent_.remember(path_); }
+    sv recent_path() { return recent_.pick(rng_); }
 
     template <typename T, size_t N>
     const T& pick(const T (&a)[N]) {
@@ -746,7 +717,7 @@ private:
         // Cross references to categories already written; some symbolic
         // ones get an Alias after the Topic.
         alias_count_ = 0;
-        if (depth >= 3 && ring_pos_ > 0 && rng_.chance(3500)) {
+        if (depth >= 3 && !recent_.empty() && rng_.chance(3500)) {
             const uint64_t n = 1 + rng_.below(4);
             for (uint64_t i = 0; i < n; ++i) {
                 const sv target = recent_path();
@@ -764,7 +735,7 @@ private:
                 }
             }
         }
-        if (depth >= 3 && ring_pos_ > 0 && rng_.chance(3000)) {
+        if (depth >= 3 && !recent_.empty() && rng_.chance(3000)) {
             const uint64_t n = 1 + rng_.below(3);
             for (uint64_t i = 0; i < n; ++i) ref("related", recent_path());
         }
@@ -834,8 +805,7 @@ private:
     std::string path_, tmp_, url_tmp_, urls_;
     std::vector<size_t> url_end_;
     std::vector<uint8_t> prio_;
-    std::string ring_[kRing];
-    size_t ring_pos_ = 0;
+    gen::RecentPaths<kRing> recent_;
     std::string sym_[5];
     size_t alias_[5] = {};
     size_t alias_count_ = 0;
@@ -850,68 +820,26 @@ private:
     if (msg != nullptr) std::fprintf(stderr, "gen_dense: %s\n", msg);
     std::fprintf(stderr,
                  "usage: gen_dense --kind content|structure (--size-mb N | --records N)\n"
-                 "                 [--seed S] [--gzip] -o FILE\n"
+                 "                 [--seed S] [--gzip] [--gzip-level 1-9] -o FILE\n"
                  "       gen_dense --version\n"
                  "  --size-mb N   stop after the record group that takes the uncompressed\n"
                  "                output past N MiB\n"
                  "  --records N   exactly N ExternalPages (content) or Topics (structure)\n"
                  "  --seed S      default 1; the same arguments give the same bytes\n"
-                 "  --gzip        write gzip; sizes count uncompressed bytes\n");
+                 "  --gzip        write gzip (level 6 unless --gzip-level); sizes count\n"
+                 "                uncompressed bytes\n");
     std::exit(2);
 }
-
-uint64_t parse_u64(const char* s, const char* what) { return gen::parse_u64(s, what, usage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Kind kind = Kind::Content;
-    bool have_kind = false, gzip = false;
-    uint64_t size_mb = 0, records = 0, seed = 1;
-    std::string out_path;
-    for (int i = 1; i < argc; ++i) {
-        const sv a = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                const std::string m = std::string("missing value for ") + what;
-                usage(m.c_str());
-            }
-            return argv[++i];
-        };
-        if (a == "--kind") {
-            const sv k = value("--kind");
-            if (k == "content")
-                kind = Kind::Content;
-            else if (k == "structure")
-                kind = Kind::Structure;
-            else
-                usage("--kind must be content or structure");
-            have_kind = true;
-        } else if (a == "--size-mb") {
-            size_mb = parse_u64(value("--size-mb"), "--size-mb");
-        } else if (a == "--records") {
-            records = parse_u64(value("--records"), "--records");
-        } else if (a == "--seed") {
-            seed = parse_u64(value("--seed"), "--seed");
-        } else if (a == "--gzip") {
-            gzip = true;
-        } else if (a == "-o" || a == "--out") {
-            out_path = value("-o");
-        } else if (a == "--version") {
-            std::printf("gen_dense data version %d\n", kDataVersion);
-            return 0;
-        } else if (a == "-h" || a == "--help") {
-            usage(nullptr);
-        } else {
-            const std::string m = "unknown argument: " + std::string(a);
-            usage(m.c_str());
-        }
-    }
-    if (!have_kind) usage("--kind is required");
-    if (out_path.empty()) usage("-o FILE is required");
-    if ((size_mb == 0) == (records == 0)) usage("give exactly one of --size-mb N or --records N (N > 0)");
-    if (size_mb > (uint64_t{1} << 24)) usage("--size-mb is limited to 16 TiB");
-    if (records > (uint64_t{1} << 40)) usage("--records is limited to 2^40");
+    gen::Options o;
+    if (!gen::parse_options(argc, argv, "gen_dense", kDataVersion, usage, o)) return 0;
+    const Kind kind = o.content ? Kind::Content : Kind::Structure;
+    const bool gzip = o.gzip;
+    const uint64_t size_mb = o.size_mb, records = o.records, seed = o.seed;
+    const std::string& out_path = o.out_path;
 
     const auto t0 = std::chrono::steady_clock::now();
     const uint64_t target = size_mb << 20;
@@ -921,7 +849,7 @@ int main(int argc, char** argv) {
                                   : records * kGuessRecordBytes[k] * 11 / 10 + (64u << 10);
     Sink sink;
     for (int attempt = 0;; ++attempt) {
-        if (!sink.open(out_path, gzip, 6)) {
+        if (!sink.open(out_path, gzip, static_cast<int>(o.level))) {
             std::perror(out_path.c_str());
             return 1;
         }

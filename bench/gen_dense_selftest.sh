@@ -16,25 +16,9 @@ if ! command -v xmllint >/dev/null; then
     echo "gen_dense selftest: SKIP, xmllint not found (apt-get install libxml2-utils)" >&2
     exit 77
 fi
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-
-passed=0
-failed=0
-check() {  # check NAME CONDITION-COMMAND...
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $name" >&2
-    fi
-}
+source "$(dirname "$0")/selftest_lib.sh"
 
 well_formed() { xmllint --noout "$1" 2>/dev/null; }
-differs() { ! cmp -s "$1" "$2"; }
-count() { grep -c -- "$1" "$2"; }
 between() { awk -v x="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(x >= lo && x <= hi) }'; }
 
 # Within each Topic group: the Topic's links (link1 first), then exactly
@@ -151,5 +135,4 @@ done <<EOF
 --kind content --records 5 -o $TMP/x.rdf --frobnicate
 EOF
 
-echo "gen_dense selftest: $passed passed, $failed failed"
-((failed == 0))
+finish gen_dense

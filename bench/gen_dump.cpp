@@ -153,7 +153,6 @@ public:
         }
         path_.reserve(1024);
         path_esc_.reserve(1024);
-        for (auto& r : ring_) r.reserve(128);
     }
 
     // Writes a whole dump whose tree holds `units` ExternalPages (content)
@@ -279,7 +278,7 @@ private:
             const int target = 4 + static_cast<int>(rng_.below(3)) + (lang != 0 ? 1 : 0);
             const int levels = std::max(1, std::min(target, kMaxDepth) - depth);
             const uint64_t leaf = kind_ == Kind::Content ? 7 : 1;
-            const uint64_t c0 = int_root(std::max<uint64_t>(1, rest / leaf), levels);
+            const uint64_t c0 = gen::int_root(std::max<uint64_t>(1, rest / leaf), levels);
             c = std::max<uint64_t>(1, c0 * (50 + rng_.below(101)) / 100);
             // A node past its target depth would otherwise take its whole
             // budget as leaves; real categories rarely list more than a few
@@ -325,26 +324,6 @@ private:
         }
     }
 
-    // Smallest k with k^levels >= n.
-    static uint64_t int_root(uint64_t n, int levels) {
-        auto reaches = [&](uint64_t k) {
-            uint64_t p = 1;
-            for (int i = 0; i < levels; ++i) {
-                if (p > n / k) return true;
-                p *= k;
-            }
-            return p >= n;
-        };
-        uint64_t lo = 1, hi = n;
-        while (lo < hi) {
-            const uint64_t mid = lo + (hi - lo) / 2;
-            if (reaches(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    }
 
     static bool clashes(const Kids& kids, uint64_t i) {
         for (uint64_t k = 0; k < i; ++k)
@@ -447,16 +426,8 @@ private:
         return 2 + ((n * 0x9E3779B1ull) & 0xFFFFFFull);
     }
 
-    void remember_path() {
-        ring_[ring_pos_ % kRing].assign(path_);
-        ++ring_pos_;
-    }
-
-    std::string_view random_recent_path() {
-        const size_t have = std::min<size_t>(ring_pos_, kRing);
-        if (have == 0) return "Top";
-        return ring_[rng_.below(have)];
-    }
+    void remember_path() { recent_.remember(path_); }
+    std::string_view random_recent_path() { return recent_.pick(rng_); }
 
     static void escape_into(std::string& dst, std::string_view s) {
         for (char ch : s) {
@@ -773,7 +744,7 @@ private:
             }
         }
         alias_count_ = 0;
-        if (depth >= 2 && ring_pos_ > 0 && rng_.chance(1000)) {
+        if (depth >= 2 && !recent_.empty() && rng_.chance(1000)) {
             const uint64_t n = 1 + rng_.below(3);
             for (uint64_t i = 0; i < n; ++i) {
                 const std::string_view target = random_recent_path();
@@ -793,7 +764,7 @@ private:
                 ++alias_count_;
             }
         }
-        if (depth >= 2 && ring_pos_ > 0 && rng_.chance(1000)) {
+        if (depth >= 2 && !recent_.empty() && rng_.chance(1000)) {
             const uint64_t n = 1 + rng_.below(2);
             for (uint64_t i = 0; i < n; ++i) {
                 tmp_.clear();
@@ -857,8 +828,7 @@ private:
     std::string path_, path_esc_, tmp_, url_tmp_, urls_;
     std::vector<size_t> url_end_;
     std::vector<uint8_t> prio_;
-    std::array<std::string, kRing> ring_;
-    size_t ring_pos_ = 0;
+    gen::RecentPaths<kRing> recent_;
     std::array<std::pair<std::string, std::string>, 3> alias_;
     size_t alias_count_ = 0;
 
@@ -882,60 +852,15 @@ private:
     std::exit(2);
 }
 
-uint64_t parse_u64(const char* s, const char* what) { return gen::parse_u64(s, what, usage); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Kind kind = Kind::Content;
-    bool have_kind = false, gzip = false;
-    uint64_t size_mb = 0, records = 0, seed = 1, level = 6;
-    std::string out_path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                const std::string m = std::string("missing value for ") + what;
-                usage(m.c_str());
-            }
-            return argv[++i];
-        };
-        if (a == "--kind") {
-            const std::string_view k = value("--kind");
-            if (k == "content")
-                kind = Kind::Content;
-            else if (k == "structure")
-                kind = Kind::Structure;
-            else
-                usage("--kind must be content or structure");
-            have_kind = true;
-        } else if (a == "--size-mb") {
-            size_mb = parse_u64(value("--size-mb"), "--size-mb");
-        } else if (a == "--records") {
-            records = parse_u64(value("--records"), "--records");
-        } else if (a == "--seed") {
-            seed = parse_u64(value("--seed"), "--seed");
-        } else if (a == "--gzip") {
-            gzip = true;
-        } else if (a == "--gzip-level") {
-            level = parse_u64(value("--gzip-level"), "--gzip-level");
-            if (level < 1 || level > 9) usage("--gzip-level must be 1 to 9");
-        } else if (a == "-o" || a == "--out") {
-            out_path = value("-o");
-        } else if (a == "--version") {
-            std::printf("gen_dump data version %d\n", kDataVersion);
-            return 0;
-        } else if (a == "-h" || a == "--help") {
-            usage(nullptr);
-        } else {
-            const std::string m = "unknown argument: " + std::string(a);
-            usage(m.c_str());
-        }
-    }
-    if (!have_kind) usage("--kind is required");
-    if (out_path.empty()) usage("-o FILE is required");
-    if ((size_mb == 0) == (records == 0)) usage("give exactly one of --size-mb N or --records N (N > 0)");
-    if (size_mb > (uint64_t{1} << 24)) usage("--size-mb is limited to 16 TiB");
+    gen::Options o;
+    if (!gen::parse_options(argc, argv, "gen_dump", kDataVersion, usage, o)) return 0;
+    const Kind kind = o.content ? Kind::Content : Kind::Structure;
+    const bool gzip = o.gzip;
+    const uint64_t size_mb = o.size_mb, records = o.records, seed = o.seed, level = o.level;
+    const std::string& out_path = o.out_path;
 
     const auto t0 = std::chrono::steady_clock::now();
     const Vocab vocab;

@@ -10,26 +10,10 @@ export LC_ALL=C
 
 GEN=${1:?usage: gen_dump_selftest.sh GEN_DUMP BARE_PARSE}
 BARE=${2:?usage: gen_dump_selftest.sh GEN_DUMP BARE_PARSE}
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-
-passed=0
-failed=0
-check() {  # check NAME CONDITION-COMMAND...
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $name" >&2
-    fi
-}
+source "$(dirname "$0")/selftest_lib.sh"
 
 parses() { "$BARE" "$1" >/dev/null; }
-differs() { ! cmp -s "$1" "$2"; }
 gunzips_to() { gzip -dc "$1" | cmp -s - "$2"; }
-count() { grep -c -- "$1" "$2"; }
 links_match_pages() {
     diff <(sed -n 's/.*<link1\? r:resource="\([^"]*\)".*/\1/p' "$1" | sort) \
          <(sed -n 's/.*<ExternalPage about="\([^"]*\)".*/\1/p' "$1" | sort) >/dev/null
@@ -69,5 +53,4 @@ done
 check "gzip equals plain" gunzips_to "$TMP/s.rdf.gz" "$TMP/s5000.rdf"
 check "gzip parses" parses "$TMP/s.rdf.gz"
 
-echo "gen_dump selftest: $passed passed, $failed failed"
-((failed == 0))
+finish gen_dump
