@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -47,8 +48,10 @@ void DatabaseOutput::exec(const char* sql, const std::string& doing) {
 
 void DatabaseOutput::open(const std::vector<Column>& columns) {
     abandon();
-    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    // One thread at a time uses the connection (the one that writes the
+    // rows), so SQLite need not take its mutex at every bind and step.
+    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         fail("open");
     m_opened = 1;
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
@@ -84,6 +87,7 @@ void DatabaseOutput::open(const std::vector<Column>& columns) {
         SQLITE_OK)
         fail("write to");
     m_rowsInTransaction = 0;
+    m_transactionRows = kFirstTransactionRows;
 }
 
 void DatabaseOutput::write(const std::vector<FieldValue>& values) {
@@ -111,10 +115,11 @@ void DatabaseOutput::write(const std::vector<FieldValue>& values) {
     }
     if (sqlite3_step(m_insert) != SQLITE_DONE) fail("write to");
     sqlite3_reset(m_insert);
-    if (++m_rowsInTransaction >= kRowsPerTransaction) {
+    if (++m_rowsInTransaction >= m_transactionRows) {
         exec("COMMIT", "write to");
         exec("BEGIN IMMEDIATE", "write to");
         m_rowsInTransaction = 0;
+        m_transactionRows = std::min(m_transactionRows * 2, kLongestTransactionRows);
     }
 }
 

@@ -2,9 +2,12 @@
 // The rows of a run as a table of an SQLite database. The run replaces its
 // own table ("categories" or "links") and leaves every other table alone,
 // so one database can hold both dumps. Rows go in through one prepared
-// statement in transactions of kRowsPerTransaction; a run cut short
-// commits what it wrote, and a killed process leaves the database as it
-// was at its last commit (the journal stays on).
+// statement in transactions: the first of kFirstTransactionRows, each next
+// one twice as long up to kLongestTransactionRows, since every commit waits
+// for the disk several times and a large dump would otherwise spend much
+// of its run waiting. A run cut short commits what it wrote, and a killed
+// process leaves the database as it was at its last commit (the journal
+// stays on).
 
 #include <string>
 
@@ -20,7 +23,8 @@ std::string quotedSqlName(const std::string& name);
 
 class DatabaseOutput final : public RowOutput {
 public:
-    static constexpr std::uint64_t kRowsPerTransaction = 100000;
+    static constexpr std::uint64_t kFirstTransactionRows = 100000;
+    static constexpr std::uint64_t kLongestTransactionRows = 1600000;
     // How long a write waits for another program's lock before it fails.
     static constexpr int kBusyTimeoutMs = 2000;
 
@@ -48,6 +52,7 @@ private:
     sqlite3_stmt* m_insert = nullptr;
     std::vector<RowOutput::ColumnType> m_types;
     std::uint64_t m_rowsInTransaction = 0;
+    std::uint64_t m_transactionRows = kFirstTransactionRows; // when the open transaction commits
     std::string m_indexSql; // run once the rows are in
     std::uint64_t m_opened = 0;
     std::string m_number; // scratch for numbers written as text

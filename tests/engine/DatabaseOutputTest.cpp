@@ -238,12 +238,14 @@ TEST(DatabaseOutput, RunCutShortCommitsItsRows) {
     EXPECT_EQ(db.one("PRAGMA integrity_check"), "ok");
 }
 
-// Rows reach the database in transactions: a process killed part-way
-// leaves the database at its last commit, whole.
+// Rows reach the database in transactions, each twice as long as the one
+// before: a process killed part-way leaves the database at its last
+// commit, whole.
 TEST(DatabaseOutput, KilledRunLeavesTheLastCommit) {
     TempDir dir;
     const std::string path = dir.file("k.sqlite");
-    const std::uint64_t rows = DatabaseOutput::kRowsPerTransaction + 5;
+    const std::uint64_t committed = 3 * DatabaseOutput::kFirstTransactionRows; // the first two transactions
+    const std::uint64_t rows = committed + 5;
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -260,7 +262,7 @@ TEST(DatabaseOutput, KilledRunLeavesTheLastCommit) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     Db db(path);
-    EXPECT_EQ(db.one("SELECT count(*) FROM links"), std::to_string(DatabaseOutput::kRowsPerTransaction));
+    EXPECT_EQ(db.one("SELECT count(*) FROM links"), std::to_string(committed));
     EXPECT_EQ(db.one("PRAGMA integrity_check"), "ok");
 }
 
