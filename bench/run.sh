@@ -183,7 +183,13 @@ ORDER=()
     CMD_cli_content_1core=(taskset -c 0 "$CLI" "${CONTENT_JOB[@]}")
     CMD_cli_content_filter_t1=("$CLI" "${CONTENT_JOB[@]}" --threads 1 --filter arts)
     CMD_cli_content_filter=("$CLI" "${CONTENT_JOB[@]}" --filter arts)
+    # Repair and the database on one thread too: on one thread the repair
+    # has the read-ahead thread's spare core, on the default every core is
+    # already parsing.
+    CMD_cli_content_repair_t1=("$CLI" "${CONTENT_JOB[@]}" --threads 1 --repair)
     CMD_cli_content_repair=("$CLI" "${CONTENT_JOB[@]}" --repair)
+    CMD_cli_content_db_t1=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.sqlite"
+        --fields "$CONTENT_FIELDS" --threads 1)
     CMD_cli_content_db=("$CLI" --quiet --type content --in "$CONTENT" --out "$OUT/links.sqlite"
         --fields "$CONTENT_FIELDS")
     CMD_bare_structure=("$BARE" "$STRUCTURE")
@@ -216,7 +222,7 @@ maybe_run() {
 maybe_run bare_content "$CONTENT"
 if ((HAVE_CLI)); then
     for r in cli_content_t1 cli_content cli_content_1core cli_content_filter_t1 cli_content_filter \
-        cli_content_repair cli_content_db; do
+        cli_content_repair_t1 cli_content_repair cli_content_db_t1 cli_content_db; do
         maybe_run "$r" "$CONTENT"
     done
     if [[ -n $GUI ]]; then maybe_run gui_content "$CONTENT"; fi
@@ -334,7 +340,9 @@ check_ratio cli_dense_content bare_dense_content "$TARGET_PARALLEL"
 check_ratio cli_dense_structure bare_dense_structure "$TARGET_PARALLEL"
 check_ratio cli_content_1core cli_content_t1 "$TARGET_ONE_CORE"
 if [[ -n ${SECS[gui_content]:-} ]]; then check_ratio gui_content cli_content "$TARGET_GUI"; fi
+check_ratio cli_content_repair_t1 cli_content_t1 "$TARGET_REPAIR"
 check_ratio cli_content_repair cli_content "$TARGET_REPAIR"
+check_ratio cli_content_db_t1 cli_content_t1 "$TARGET_DATABASE"
 check_ratio cli_content_db cli_content "$TARGET_DATABASE"
 if [[ -n ${SECS[cli_content]:-} && -n ${SECS[cli_content_t1]:-} ]]; then
     printf '%-46s %7s  (scaling from one thread to the default)\n' "cli_content_t1 / cli_content" \
@@ -361,7 +369,8 @@ check_rss() {
     fi
     printf '%-46s %7s  target <  %s MB  %s\n' "peak RSS $name" "${RSS_MB[$name]}" "$target" "$verdict"
 }
-for name in cli_content_t1 cli_content_filter_t1 cli_structure_t1 cli_dense_content_t1 cli_dense_structure_t1; do
+for name in cli_content_t1 cli_content_filter_t1 cli_structure_t1 cli_dense_content_t1 cli_dense_structure_t1 \
+    cli_content_repair_t1 cli_content_db_t1; do
     check_rss "$name" "$TARGET_RSS_MB"
 done
 for name in cli_content cli_content_filter cli_structure cli_content_1core cli_content_repair cli_content_db \
