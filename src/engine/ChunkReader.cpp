@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <pthread.h>
+
 #include "SaxReader.h"
 
 namespace tallowby {
@@ -21,6 +23,7 @@ ChunkReader::ChunkReader(const std::string& path, std::size_t chunkSize, InputRe
     for (Slot& s : m_slots)
         s.data.resize(chunkSize);
     m_thread = std::thread([this] { produce(); });
+    pthread_setname_np(m_thread.native_handle(), "tallowby-read");
 }
 
 ChunkReader::~ChunkReader() {

@@ -1,5 +1,7 @@
 #include "ParallelParse.h"
 
+#include <pthread.h>
+
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -608,8 +610,12 @@ ParallelParse::Outcome ParallelParse::run() {
     } joiner{shared, threads};
 
     threads.emplace_back(splitDocument, std::ref(shared), std::cref(m_path), m_options.blockBytes, m_options.repair);
-    for (unsigned w = 0; w < std::max(1u, m_options.workers); ++w)
+    // Named, so that a profiler or a debugger tells the threads apart.
+    pthread_setname_np(threads.back().native_handle(), "tallowby-split");
+    for (unsigned w = 0; w < std::max(1u, m_options.workers); ++w) {
         threads.emplace_back(parseBlocks, std::ref(shared), kind, std::cref(filter));
+        pthread_setname_np(threads.back().native_handle(), "tallowby-parse");
+    }
 
     RowWriter& writer = m_extractor.writer();
     bool started = false;
