@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,7 @@ void OutputFile::create(const std::string& path) {
     m_stop = false;
     m_buffer.reserve(kBufferSize + 4096);
     m_writer = std::thread([this] { writerLoop(); });
+    pthread_setname_np(m_writer.native_handle(), "tallowby-write");
 }
 
 int OutputFile::writeAll(const std::string& data) {
