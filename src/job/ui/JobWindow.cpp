@@ -1,5 +1,9 @@
 #include "JobWindow.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,6 +34,23 @@
 namespace tallowby {
 
 namespace {
+
+// Qt's painting runs AVX code that can return with the upper halves of the
+// vector registers in use. Until something clears them, every SSE
+// instruction of the parse pays for it (the x86 SSE/AVX transition), and
+// glibc's string functions on AVX-512 machines never do: a run in the window
+// measured about 12 % slower than tallowby-cli for that alone. So the state is
+// cleared before the parse and after every turn of the event loop.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperVectorState() { _mm256_zeroupper(); }
+void clearUpperVectorState() {
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx) zeroUpperVectorState();
+}
+#else
+void clearUpperVectorState() {}
+#endif
+
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 
@@ -460,6 +481,7 @@ void JobWindow::runExtraction() {
     m_reader->setErrorHandler(m_handler.get());
     m_host.setStatusText("");
     m_lastPump = m_clock.seconds();
+    clearUpperVectorState();
     try {
         m_reader->parseFile(job.dumpPath);
     } catch (const ParseStopped&) {
@@ -530,6 +552,7 @@ void JobWindow::pumpEvents() {
         if (now - m_lastPump >= 0.015) {
             m_lastPump = now;
             QCoreApplication::processEvents();
+            clearUpperVectorState();
         }
     }
     if (m_handedOver) throw ParseStopped{};
