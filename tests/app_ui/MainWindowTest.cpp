@@ -642,6 +642,68 @@ private slots:
         }
     }
 
+    // The job window shows whole at the start size, before and after a larger
+    // window, a run (STOP in view) and a relaunched copy's restored size; a
+    // window smaller than that scrolls to every part of it.
+    void jobWindowFitsTheStartSizeAndStaysReachable_data() {
+        QTest::addColumn<bool>("relaunched");
+        QTest::newRow("first copy") << false;
+        QTest::newRow("relaunched at a larger size") << true;
+    }
+    void jobWindowFitsTheStartSizeAndStaysReachable() {
+        QFETCH(bool, relaunched);
+        QVERIFY(w->start(relaunched ? "/apdumhs" : ""));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* mdi = w->findChild<QMdiArea*>();
+        auto* sub = qobject_cast<QMdiSubWindow*>(job()->parentWidget());
+        QVERIFY(mdi && sub);
+        auto settle = [&] {
+            for (int settled = -1; settled != w->layoutPasses();) {
+                settled = w->layoutPasses();
+                QTest::qWait(50);
+            }
+        };
+        auto inView = [&](const char* name) {
+            QWidget* part = jobPart(name);
+            return mdi->viewport()->rect().contains(QRect(part->mapTo(mdi->viewport(), QPoint(0, 0)), part->size()));
+        };
+        auto noScrollBars = [&] {
+            return !mdi->verticalScrollBar()->isVisible() && !mdi->horizontalScrollBar()->isVisible();
+        };
+        settle();
+        const QSize start = w->size();
+        QVERIFY(inView("parseButton"));
+        QVERIFY(noScrollBars());
+        const QSize designed = sub->size();
+
+        if (relaunched) {
+            // Restored at 900 x 700 pixels (in twips), as the hand-over carries it.
+            const double tpp = 1440.0 / w->logicalDpiX();
+            w->setPlacement({0, 0, 900 * tpp, 700 * tpp, 0});
+        } else {
+            w->resize(900, 700);
+        }
+        settle();
+        QCOMPARE(sub->size(), designed);
+        w->setCommandState(false, false, false);
+        settle();
+        QVERIFY(inView("stopButton"));
+        QCOMPARE(sub->size(), designed);
+        w->setCommandState(true, false, false);
+        w->resize(start);
+        settle();
+        QCOMPARE(sub->size(), designed);
+        QVERIFY(inView("parseButton"));
+        QVERIFY(noScrollBars());
+
+        w->resize(start * 3 / 4);
+        settle();
+        mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->maximum());
+        mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->maximum());
+        QTRY_VERIFY(inView("parseButton"));
+    }
+
     // "View Result": the output in the viewer, its folder remembered.
     void viewResultShowsTheOutputInTheViewer() {
         QTemporaryDir dir;

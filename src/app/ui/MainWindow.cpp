@@ -99,6 +99,10 @@ MainWindow::MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl&
     m_lamp = new QLabel(this);
     m_lamp->setObjectName("lamp");
     m_lamp->setPixmap(m_lampPictures[1]);
+    // The status line is as high with the progress bar as without it, so a
+    // run does not take room from the views.
+    m_lamp->setMinimumHeight(m_progressBar->sizeHint().height());
+    m_lamp->setAlignment(Qt::AlignCenter);
     statusBar()->addWidget(m_statusLabel, 1);
     statusBar()->addPermanentWidget(m_progressBar);
     statusBar()->addPermanentWidget(m_timeLeftLabel);
@@ -212,18 +216,25 @@ bool MainWindow::start(const QString& argumentText) {
     return true;
 }
 
+QSize MainWindow::startFrameSize() const {
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const double tpp = twipsPerPixel();
+    return {std::min(static_cast<int>(9600 / tpp), area.width()), std::min(static_cast<int>(7200 / tpp), area.height())};
+}
+
+QSize MainWindow::startClientSize() const {
+    // The designed size is the whole window's, frame included.
+    return startFrameSize() - (frameGeometry().size() - geometry().size());
+}
+
 void MainWindow::placeFrame() {
-    // The designed size is the whole window's, frame included. Before the
-    // window manager has framed the window the frame is not known yet, so
-    // this runs again once the window shows.
-    QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    double tpp = twipsPerPixel();
-    int w = std::min(static_cast<int>(9600 / tpp), area.width());
-    int h = std::min(static_cast<int>(7200 / tpp), area.height());
-    QSize frameExtra = frameGeometry().size() - geometry().size();
-    resize(w - frameExtra.width(), h - frameExtra.height());
+    // Before the window manager has framed the window the frame is not known
+    // yet, so this runs again once the window shows.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize frame = startFrameSize();
+    resize(startClientSize());
     // For a top-level window move() places the frame's corner.
-    move(area.left() + area.width() / 2 - w / 2, area.top() + area.height() / 2 - h / 2);
+    move(area.left() + area.width() / 2 - frame.width() / 2, area.top() + area.height() / 2 - frame.height() / 2);
 }
 
 void MainWindow::finishStart() {
@@ -306,12 +317,15 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::fitJobWindow() {
-    // The job window's designed size, as far as the window's first size
-    // leaves room for it: the field grid gives way first.
-    QSize room = m_mdi->maximumViewportSize();
-    QSize want = m_jobSub->sizeHint();
+    // The job window keeps one designed size whatever the window's size: its
+    // natural size as far as the room beside the side strip at the window's
+    // start size allows (the field grid gives way first). So it shows whole
+    // at the start size also after a larger window (a relaunched copy comes
+    // back at the user's size), and a smaller window scrolls to every part of it.
+    const QSize chrome = size() - m_mdi->maximumViewportSize();
+    const QSize room = startClientSize() - chrome;
     if (room.isValid() && !room.isEmpty())
-        m_jobSub->resize(want.boundedTo(room).expandedTo(m_jobSub->minimumSizeHint()));
+        m_jobSub->resize(m_jobSub->sizeHint().boundedTo(room).expandedTo(m_jobSub->minimumSizeHint()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

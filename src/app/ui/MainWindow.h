@@ -99,6 +99,9 @@ private:
     void layoutViews();
     // The frame at its designed size, no larger than the work area, centred in it.
     void placeFrame();
+    // The window's size at start-up, with its frame and without.
+    QSize startFrameSize() const;
+    QSize startClientSize() const;
     // The job window at its designed size, or the room there is.
     void fitJobWindow();
     void enterView(View v);

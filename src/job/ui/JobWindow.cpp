@@ -23,7 +23,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "CommandBar.h"
 #include "FieldDialog.h"
@@ -167,18 +166,22 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     grid->addWidget(m_fieldGrid, 7, 0, 1, 3);
     grid->addWidget(m_parseButton, 8, 0, 1, 3, Qt::AlignRight);
 
+    // STOP takes PARSE's place while a job runs, over the disabled inputs:
+    // showing it changes nothing of the window's size, so a run never pushes
+    // the window past the room it was given.
     m_stopFrame = new QFrame(this);
     m_stopFrame->setObjectName("stopFrame");
     auto* stopLayout = new QHBoxLayout(m_stopFrame);
-    stopLayout->addStretch();
+    stopLayout->setContentsMargins(grid->contentsMargins());
     m_stopButton = new QPushButton("&STOP", m_stopFrame);
     m_stopButton->setObjectName("stopButton");
+    m_stopButton->setMinimumWidth(m_parseButton->sizeHint().width());
     stopLayout->addWidget(m_stopButton);
     m_stopFrame->setVisible(false);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->addWidget(m_inputsFrame);
-    outer->addWidget(m_stopFrame);
+    auto* outer = new QGridLayout(this);
+    outer->addWidget(m_inputsFrame, 0, 0);
+    outer->addWidget(m_stopFrame, 0, 0, Qt::AlignRight | Qt::AlignBottom);
 
     setTabOrder(m_kindList, m_dumpEdit);
     setTabOrder(m_dumpEdit, m_browseDumpButton);
