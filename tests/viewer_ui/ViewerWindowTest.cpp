@@ -663,9 +663,11 @@ void ViewerWindowTest::pageControlsNeverOverlap() {
                                 .arg(place.height())
                                 .arg(width)));
         QVERIFY2(viewer->childAt(place.center()) == control, qPrintable(name + " is covered"));
-        if (auto* label = qobject_cast<QLabel*>(control))
-            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
-                     qPrintable(name + QString(" is cut: %1 < %2, hint %3").arg(label->contentsRect().width()).arg(label->fontMetrics().horizontalAdvance(label->text())).arg(label->sizeHint().width())));
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            const int shown = label->contentsRect().width();
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(shown >= needed, qPrintable(QString("%1 is cut: %2 of %3").arg(name).arg(shown).arg(needed)));
+        }
         if (auto* edit = qobject_cast<QLineEdit*>(control))
             QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance("0000") + 8,
                      qPrintable(name + " is too narrow to read"));

@@ -96,8 +96,8 @@ class WrapLayout : public QLayout {
 
     explicit WrapLayout(QWidget* parent = nullptr) : QLayout(parent) {}
     ~WrapLayout() override {
-        while (QLayoutItem* item = WrapLayout::takeAt(0))
-            delete item;
+        for (const Entry& e : m_entries)
+            delete e.item;
     }
     WrapLayout(const WrapLayout&) = delete;
     WrapLayout& operator=(const WrapLayout&) = delete;
