@@ -18,6 +18,7 @@
 #include <functional>
 #include <tuple>
 
+#include "RowSource.h"
 #include "ViewerWindow.h"
 
 using namespace tallowby;
@@ -89,6 +90,19 @@ QByteArray numberedLines(int count) {
     return bytes;
 }
 
+// Rows without end: a count as long as the tests need, every row "n".
+struct CountedRows : RowSource {
+    std::uint64_t count;
+    std::vector<std::string> names{"link_id", "title"};
+    explicit CountedRows(std::uint64_t n) : count(n) {}
+    std::uint64_t rowCount() const override { return count; }
+    const std::vector<std::string>& captions() const override { return names; }
+    std::vector<std::string> fields(std::uint64_t row) const override {
+        if (row < 1 || row > count) return {};
+        return {std::to_string(row), "title " + std::to_string(row)};
+    }
+};
+
 // Paths of the files this process holds open.
 QStringList openFiles() {
     QStringList paths;
@@ -120,12 +134,15 @@ class ViewerWindowTest : public QObject {
     void newFileKeepsPageSizeAndStartsAtLineOne();
     void navigationDuringAFillIsIgnored();
     void currentCellText();
+    void newFileClearsTheCellText();
     void loadFromFile_data();
     void loadFromFile();
     void closingLetsGoOfTheFile();
     void columnWidths_data();
     void columnWidths();
     void controlsFollowTheWindowSize();
+    void pageControlsNeverOverlap_data();
+    void pageControlsNeverOverlap();
     void databaseTablePages();
 
   private:
@@ -425,6 +442,26 @@ void ViewerWindowTest::currentCellText() {
     QCOMPARE(cellText()->toPlainText(), QString("third"));
 }
 
+void ViewerWindowTest::newFileClearsTheCellText() {
+    writeBytes(file("a.txt"), "from a\tother\r\n");
+    writeBytes(file("b.txt"), "\t\r\n\t\r\n");
+    QVERIFY(m_viewer->openFile(file("a.txt")));
+    grid()->setCurrentCell(0, 0);
+    QCOMPARE(cellText()->toPlainText(), QString("from a"));
+    QVERIFY(m_viewer->openFile(file("b.txt")));
+    QCOMPARE(cellText()->toPlainText(), QString());
+    // Nor does the old text come back from a cell of the new file.
+    grid()->setCurrentCell(1, 1);
+    QCOMPARE(cellText()->toPlainText(), QString());
+
+    // The same for any other source of rows.
+    QVERIFY(m_viewer->openFile(file("a.txt")));
+    grid()->setCurrentCell(0, 1);
+    QCOMPARE(cellText()->toPlainText(), QString("other"));
+    m_viewer->openRows(std::make_unique<CountedRows>(5), "5 rows");
+    QCOMPARE(cellText()->toPlainText(), QString());
+}
+
 void ViewerWindowTest::loadFromFile_data() {
     QTest::addColumn<QString>("chosen"); // "" for a cancelled dialog
     QTest::addColumn<bool>("exists");
@@ -574,6 +611,82 @@ void ViewerWindowTest::controlsFollowTheWindowSize() {
     m_viewer->layoutColumns();
     const double dpi = m_viewer->logicalDpiX();
     QCOMPARE(grid()->columnWidth(grid()->columnCount() - 1), int(std::lround(1500 * dpi / 1440)));
+}
+
+void ViewerWindowTest::pageControlsNeverOverlap_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    // From a wide window down to what a small main window leaves the viewer.
+    for (int width : {900, 640, 480, 400, 330, 300, 260, 220, 180, 150, 130})
+        QTest::addRow("%d wide", width) << width << 230;
+    QTest::newRow("short and narrow") << 330 << 160;
+}
+
+// However narrow the viewer, the page controls wrap rather than draw over
+// each other: each keeps its own place inside the viewer, shows its whole
+// text and is the one a click at its centre reaches.
+void ViewerWindowTest::pageControlsNeverOverlap() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    // Hosted like the main window hosts it: a child given its geometry,
+    // whatever its layout would ask for.
+    QWidget host;
+    host.resize(1000, 800);
+    auto* viewer = new ViewerWindow(*m_host, *m_prompter, &host);
+    viewer->setGeometry(0, 0, 640, 480);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    viewer->openRows(std::make_unique<CountedRows>(1234567890), "many rows");
+    QCOMPARE(viewer->findChild<QLabel*>("lineCountLabel")->text(), QString(" of 1234567890 "));
+    QCoreApplication::processEvents(); // as the main window's event loop would
+
+    viewer->setGeometry(0, 0, width, height);
+    viewer->layoutColumns();
+    QCoreApplication::processEvents();
+    QCOMPARE(viewer->size(), QSize(width, height));
+
+    const QStringList names{"pageSizeLabel", "pageSizeEdit", "startRowEdit",
+                            "lineCountLabel", "previousButton", "nextButton"};
+    QList<QRect> places;
+    for (const QString& name : names) {
+        auto* control = viewer->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QVERIFY2(control->isVisibleTo(viewer), qPrintable(name));
+        const QRect place(control->mapTo(viewer, QPoint(0, 0)), control->size());
+        places << place;
+        QVERIFY2(viewer->rect().contains(place),
+                 qPrintable(QString("%1 at %2,%3 %4x%5 outside %6 wide")
+                                .arg(name)
+                                .arg(place.x())
+                                .arg(place.y())
+                                .arg(place.width())
+                                .arg(place.height())
+                                .arg(width)));
+        QVERIFY2(viewer->childAt(place.center()) == control, qPrintable(name + " is covered"));
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            const int shown = label->contentsRect().width();
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(shown >= needed, qPrintable(QString("%1 is cut: %2 of %3").arg(name).arg(shown).arg(needed)));
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance("0000") + 8,
+                     qPrintable(name + " is too narrow to read"));
+    }
+    for (int i = 0; i < places.size(); ++i)
+        for (int j = i + 1; j < places.size(); ++j)
+            QVERIFY2(!places[i].intersects(places[j]),
+                     qPrintable(QString("%1 overlaps %2 at %3 wide").arg(names[i], names[j]).arg(width)));
+
+    // Above the grid, and the grid keeps some room.
+    auto* viewerGrid = viewer->findChild<QTableWidget*>("grid");
+    for (const QRect& place : places)
+        QVERIFY(place.bottom() < viewerGrid->y());
+    QVERIFY(viewerGrid->height() > 0);
+
+    // The buttons work where they are drawn.
+    auto* nextPage = viewer->findChild<QWidget*>("nextButton");
+    QTest::mouseClick(nextPage, Qt::LeftButton, {}, nextPage->rect().center());
+    QCOMPARE(viewer->startRow(), std::uint64_t(101));
 }
 
 // A database output: its table's columns as captions, paged by rowid; a

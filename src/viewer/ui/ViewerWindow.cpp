@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +19,7 @@
 #include <exception>
 #include <numeric>
 #include <system_error>
+#include <vector>
 
 #include "NumberText.h"
 #include "DatabaseRows.h"
@@ -83,6 +84,190 @@ QStringList toStringList(const std::vector<std::string>& texts) {
     return list;
 }
 
+// Lays its widgets out in rows as wide as the layout, starting a new row
+// where the next widget does not fit, so that however narrow the window no
+// widget is drawn over another. The widgets of a group share a row as long
+// as a row can hold the whole group; a widget wider than a row gets the
+// row's width if it can shrink that far. On each row the left widgets pack
+// from the left edge and the right ones from the right edge.
+class WrapLayout : public QLayout {
+  public:
+    enum class Side { Left, Right };
+
+    explicit WrapLayout(QWidget* parent = nullptr) : QLayout(parent) {}
+    ~WrapLayout() override {
+        for (const Entry& e : m_entries)
+            delete e.item;
+    }
+    WrapLayout(const WrapLayout&) = delete;
+    WrapLayout& operator=(const WrapLayout&) = delete;
+
+    // gap: the room before the widget when another one precedes it on its row.
+    void add(QWidget* widget, Side side, bool startsGroup, int gap) {
+        addChildWidget(widget);
+        m_entries.push_back({new QWidgetItem(widget), side, startsGroup, gap});
+        invalidate();
+    }
+    void setRowGap(int gap) { m_rowGap = gap; }
+
+    void addItem(QLayoutItem* item) override {
+        m_entries.push_back({item, Side::Left, true, 0});
+        invalidate();
+    }
+    int count() const override { return static_cast<int>(m_entries.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? m_entries[static_cast<std::size_t>(index)].item : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = m_entries[static_cast<std::size_t>(index)].item;
+        m_entries.erase(m_entries.begin() + index);
+        invalidate();
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (width != m_cachedWidth) {
+            m_cachedHeight = arrange(QRect(0, 0, width, 0), false);
+            m_cachedWidth = width;
+        }
+        return m_cachedHeight;
+    }
+    // Everything on one row.
+    QSize sizeHint() const override {
+        int width = 0, height = 0;
+        bool first = true;
+        for (const Entry& e : m_entries) {
+            if (e.item->isEmpty()) continue;
+            const QSize hint = e.item->sizeHint();
+            width += hint.width() + (first ? 0 : e.gap);
+            height = std::max(height, hint.height());
+            first = false;
+        }
+        const QMargins m = contentsMargins();
+        return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+    }
+    // One widget a row.
+    QSize minimumSize() const override {
+        int width = 0;
+        for (const Entry& e : m_entries)
+            if (!e.item->isEmpty()) width = std::max(width, e.item->minimumSize().width());
+        const QMargins m = contentsMargins();
+        width += m.left() + m.right();
+        return {width, heightForWidth(width)};
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    void invalidate() override {
+        m_cachedWidth = -1;
+        QLayout::invalidate();
+    }
+
+  private:
+    struct Entry {
+        QLayoutItem* item;
+        Side side;
+        bool startsGroup;
+        int gap;
+    };
+    struct Placed {
+        const Entry* entry;
+        int width;
+    };
+
+    static int heightAt(const QLayoutItem* item, int width) {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+
+    // Breaks the widgets into rows for the rectangle's width; places them
+    // when apply is set. Returns the height the rows take.
+    int arrange(const QRect& rect, bool apply) const {
+        const QRect area = rect.marginsRemoved(contentsMargins());
+        const int room = std::max(area.width(), 0);
+
+        std::vector<std::vector<const Entry*>> groups;
+        for (const Entry& e : m_entries) {
+            if (e.item->isEmpty()) continue;
+            if (e.startsGroup || groups.empty()) groups.emplace_back();
+            groups.back().push_back(&e);
+        }
+        std::vector<std::vector<Placed>> rows(1);
+        int used = 0;
+        auto place = [&](const Entry* e, int width) {
+            if (!rows.back().empty() && used + e->gap + width > room) {
+                rows.emplace_back();
+                used = 0;
+            }
+            used += (rows.back().empty() ? 0 : e->gap) + width;
+            rows.back().push_back({e, width});
+        };
+        for (const auto& group : groups) {
+            int width = 0;
+            for (const Entry* e : group)
+                width += e->item->sizeHint().width() + (e == group.front() ? 0 : e->gap);
+            const int before = rows.back().empty() ? 0 : group.front()->gap;
+            if (used + before + width > room && width <= room && !rows.back().empty()) {
+                rows.emplace_back();
+                used = 0;
+            }
+            for (const Entry* e : group) {
+                const int hint = e->item->sizeHint().width();
+                place(e, width <= room ? hint : std::min(hint, std::max(e->item->minimumSize().width(), room)));
+            }
+        }
+
+        int y = area.top();
+        for (const auto& row : rows) {
+            if (row.empty()) continue;
+            int height = 0;
+            for (const Placed& p : row)
+                height = std::max(height, heightAt(p.entry->item, p.width));
+            if (apply) {
+                int left = area.left(), right = 0;
+                bool firstLeft = true, firstRight = true;
+                for (const Placed& p : row) {
+                    if (p.entry->side != Side::Right) continue;
+                    right += (firstRight ? 0 : p.entry->gap) + p.width;
+                    firstRight = false;
+                }
+                auto put = [&](const Placed& p, int x) {
+                    const int h = std::min(heightAt(p.entry->item, p.width), height);
+                    p.entry->item->setGeometry(QRect(x, y + (height - h) / 2, p.width, h));
+                };
+                for (const Placed& p : row) {
+                    if (p.entry->side == Side::Right) continue;
+                    if (!firstLeft) left += p.entry->gap;
+                    put(p, left);
+                    left += p.width;
+                    firstLeft = false;
+                }
+                // Right widgets keep clear of the left ones on their row.
+                int x = std::max(area.left() + room - right, firstLeft ? area.left() : left);
+                firstRight = true;
+                for (const Placed& p : row) {
+                    if (p.entry->side != Side::Right) continue;
+                    if (!firstRight) x += p.entry->gap;
+                    put(p, x);
+                    x += p.width;
+                    firstRight = false;
+                }
+            }
+            y += height + m_rowGap;
+        }
+        if (y > area.top()) y -= m_rowGap;
+        const QMargins m = contentsMargins();
+        return y - area.top() + m.top() + m.bottom();
+    }
+
+    std::vector<Entry> m_entries;
+    int m_rowGap = 2;
+    mutable int m_cachedWidth = -1;
+    mutable int m_cachedHeight = 0;
+};
+
 bool isIdCaption(const QString& caption) {
     return caption == QLatin1String("link_id") || caption == QLatin1String("parent_id") ||
            caption == QLatin1String("category_id");
@@ -123,14 +308,16 @@ ViewerWindow::ViewerWindow(ViewerHost& host, Prompter& prompter, QWidget* parent
         b->setAutoDefault(false);
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("<")) + 24);
     }
-    auto* navigation = new QHBoxLayout(m_navigationFrame);
+    // When the viewer is narrow the controls wrap onto further rows instead
+    // of being drawn over each other: the buttons under the start row, the
+    // page size above them all.
+    using Side = WrapLayout::Side;
+    auto* navigation = new WrapLayout(m_navigationFrame);
     navigation->setContentsMargins(0, 0, 0, 0);
-    navigation->setSpacing(0);
-    navigation->addWidget(m_startRowEdit);
-    navigation->addWidget(m_lineCountLabel);
-    navigation->addSpacing(4);
-    navigation->addWidget(m_previousButton);
-    navigation->addWidget(m_nextButton);
+    navigation->add(m_startRowEdit, Side::Right, true, 0);
+    navigation->add(m_lineCountLabel, Side::Right, false, 0);
+    navigation->add(m_previousButton, Side::Right, true, 4);
+    navigation->add(m_nextButton, Side::Right, false, 0);
 
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("grid"));
@@ -151,12 +338,11 @@ ViewerWindow::ViewerWindow(ViewerHost& host, Prompter& prompter, QWidget* parent
 
     // The navigation frame keeps to the right edge, the grid spans the
     // width, the cell's text runs along the bottom.
-    auto* top = new QHBoxLayout;
+    auto* top = new WrapLayout;
     top->setContentsMargins(4, 0, 0, 0);
-    top->addWidget(m_pageSizeLabel);
-    top->addWidget(m_pageSizeEdit);
-    top->addStretch(1);
-    top->addWidget(m_navigationFrame);
+    top->add(m_pageSizeLabel, Side::Left, true, 0);
+    top->add(m_pageSizeEdit, Side::Left, false, 4);
+    top->add(m_navigationFrame, Side::Right, true, 12);
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 2, 0, 0);
     main->setSpacing(2);
@@ -297,6 +483,8 @@ void ViewerWindow::openRows(std::unique_ptr<RowSource> rows, const QString& view
         m_viewStatus = viewStatus;
         m_host.setStatusText(m_viewStatus);
         m_pageSizeEdit->setText(QString::number(m_pageSize));
+        // The previous file's cell is no cell of this one.
+        m_cellText->clear();
     }
     startFromFirstLine();
 }
