@@ -86,7 +86,8 @@ void IntroViewTest::pageComesFromTheProgram() {
     QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(kept.fileName()));
     QCOMPARE(built.readAll(), kept.readAll());
 
-    IntroView intro;
+    FakeLinks links;
+    IntroView intro(links);
     auto* browser = intro.findChild<QTextBrowser*>("introBrowser");
     QVERIFY(browser);
     QCOMPARE(browser->source(), IntroView::pageUrl());
@@ -126,7 +127,8 @@ void IntroViewTest::pageTeachesTheProgram_data() {
 
 void IntroViewTest::pageTeachesTheProgram() {
     QFETCH(QString, text);
-    IntroView intro;
+    FakeLinks links;
+    IntroView intro(links);
     QVERIFY(intro.findChild<QTextBrowser*>("introBrowser")->toPlainText().contains(text));
 }
 
@@ -152,7 +154,8 @@ void IntroViewTest::linksStayOnThePage() {
 void IntroViewTest::onThisPageLinksScrollToTheirPlace_data() {
     QTest::addColumn<QString>("href");
     QTest::addColumn<QString>("text");
-    IntroView intro;
+    FakeLinks opener;
+    IntroView intro(opener);
     const QList<PageLink> links = pageLinks(*intro.findChild<QTextBrowser*>("introBrowser")->document(), true);
     for (const PageLink& link : links)
         QTest::newRow(qPrintable(link.href)) << link.href << link.text;
@@ -202,7 +205,8 @@ void IntroViewTest::onThisPageLinksScrollToTheirPlace() {
 
 // Every link of the page leads to a place on it or to the web or mail.
 void IntroViewTest::everyLinkOfThePageLeadsSomewhere() {
-    IntroView intro;
+    FakeLinks opener;
+    IntroView intro(opener);
     const QTextDocument& page = *intro.findChild<QTextBrowser*>("introBrowser")->document();
     const QList<PageLink> links = pageLinks(page, false);
     QVERIFY(links.size() >= 10);
@@ -249,7 +253,8 @@ void IntroViewTest::webAndMailLinksGoToTheDesktop() {
 }
 
 void IntroViewTest::browserFillsTheWindow() {
-    IntroView intro;
+    FakeLinks links;
+    IntroView intro(links);
     intro.resize(700, 450);
     intro.show();
     QVERIFY(QTest::qWaitForWindowExposed(&intro));

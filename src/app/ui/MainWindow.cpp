@@ -114,7 +114,7 @@ MainWindow::MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl&
     m_jobWindow->setObjectName("jobWindow");
     m_viewer = new ViewerWindow(*this, m_prompter);
     m_viewer->setObjectName("viewerWindow");
-    m_intro = new IntroView;
+    m_intro = new IntroView(*m_links);
     m_intro->setObjectName("introView");
     m_jobSub = m_mdi->addSubWindow(m_jobWindow);
     m_viewerSub = m_mdi->addSubWindow(m_viewer);

@@ -17,10 +17,6 @@ QUrl IntroView::pageUrl() {
     return QUrl(QStringLiteral("qrc:/introduction/intro.html"));
 }
 
-IntroView::IntroView(QWidget* parent) : IntroView(*new DesktopLinkOpener, parent) {
-    m_ownLinks.reset(m_links);
-}
-
 IntroView::IntroView(LinkOpener& links, QWidget* parent) : QWidget(parent), m_links(&links) {
     registerIntroductionPage();
     setWindowTitle(QStringLiteral("Introduction"));

@@ -6,7 +6,6 @@
 
 #include <QUrl>
 #include <QWidget>
-#include <memory>
 
 class QTextBrowser;
 
@@ -17,8 +16,6 @@ class LinkOpener;
 class IntroView : public QWidget {
     Q_OBJECT
   public:
-    // Web and mail links open with the desktop's own programs.
-    explicit IntroView(QWidget* parent = nullptr);
     // Web and mail links go to links, which must outlive the window.
     explicit IntroView(LinkOpener& links, QWidget* parent = nullptr);
     ~IntroView() override;
@@ -30,7 +27,6 @@ class IntroView : public QWidget {
     void onAnchorClicked(const QUrl& url);
 
   private:
-    std::unique_ptr<LinkOpener> m_ownLinks;
     LinkOpener* m_links = nullptr;
     QTextBrowser* m_browser = nullptr;
 };
