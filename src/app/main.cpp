@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QTimer>
 
 #include "QtServices.h"
@@ -10,10 +9,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tallowby");
 
-    // The argument text: what follows the program's name on its command line.
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    QString argumentText = args.join(' ');
+    const QString argumentText = tallowby::argumentTextOf(QCoreApplication::arguments());
 
     tallowby::QtPrompter prompter;
     tallowby::QtFileDialogs dialogs;

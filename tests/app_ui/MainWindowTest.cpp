@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -116,6 +117,48 @@ struct FakeLinks : LinkOpener {
     void open(const QUrl& url) override { opened << url; }
 };
 
+// A content dump with a byte that is not UTF-8 in its second link's title.
+void writeDamagedDump(const QString& path) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n"
+           "<ExternalPage about=\"http://one.example/\"><d:Title>one</d:Title></ExternalPage>\n"
+           "<ExternalPage about=\"http://two.example/\"><d:Title>Caf\xE9</d:Title></ExternalPage>\n"
+           "<ExternalPage about=\"http://three.example/\"><d:Title>three</d:Title></ExternalPage>\n"
+           "</RDF>\n";
+}
+
+// The job the kind check hands over for that dump, with repair on.
+RelaunchData repairingJob(const QString& dump, const QString& output) {
+    RelaunchData d;
+    d.dumpKind = 1;
+    d.dumpPath = dump.toStdString();
+    d.outputPath = output.toStdString();
+    d.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
+    d.width = 9600;
+    d.height = 7200;
+    d.summaryFilter = "No";
+    d.summarySplitFile = "No";
+    d.reason = "ISCONTENT";
+    d.repair = true;
+    return d;
+}
+
+// The argument as the hand-over passes it: the line without its leading blank.
+QString relaunchArgument(const RelaunchData& d) {
+    const std::string line = buildRelaunchLine(d);
+    return QString::fromStdString(line.substr(line.find_first_not_of(' ')));
+}
+
+// A child copy of the program kept to itself: no screen, and its lock and
+// relay in folder rather than the user's.
+QProcessEnvironment isolatedEnvironment(const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TMPDIR", folder);
+    env.insert("XDG_RUNTIME_DIR", folder);
+    return env;
+}
+
 int countLines(const QString& path) {
     std::ifstream in(path.toStdString(), std::ios::binary);
     std::ostringstream ss;
@@ -186,6 +229,24 @@ private slots:
                                 ">dn> 0 >dn> 0 >dn> 0 >dn> 0 >dn> No >dn> No >dn> nothing"));
         QVERIFY(w->relaunched());
         QVERIFY(prompter.texts.isEmpty());
+    }
+
+    // The relaunch line of a job that mends its dump, read as the program
+    // reads its arguments, runs the job with repair on: the line's last item
+    // is empty, and the blank before it belongs to the separator.
+    void repairSurvivesTheRelaunch() {
+        QTemporaryDir dir;
+        writeDamagedDump(dir.filePath("damaged.u8"));
+        const RelaunchData d = repairingJob(dir.filePath("damaged.u8"), dir.filePath("o.txt"));
+        QVERIFY(w->start(argumentTextOf({"tallowby", relaunchArgument(d)})));
+        QVERIFY(w->relaunched());
+        w->finishStart();
+        QVERIFY(job()->findChild<QCheckBox*>("repairCheck")->isChecked());
+        QVERIFY2(prompter.texts.isEmpty(), qPrintable(prompter.texts.join(" | ")));
+        QCOMPARE(w->dialogs, QStringList{"Summary"});
+        QCOMPARE(job()->summary().status, std::string("Done"));
+        QCOMPARE(job()->summary().recordsFound, std::uint64_t(3));
+        QCOMPARE(countLines(dir.filePath("o.txt")), 3);
     }
 
     void commandBarState_data() {
@@ -737,10 +798,7 @@ private slots:
         std::string line = buildRelaunchLine(d);
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TMPDIR", dir.path()); // its own instance lock
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(isolatedEnvironment(dir.path())); // its own instance lock
         program.start(QString(qgetenv("TALLOWBY_BINARY_DIR")) + "/tallowby",
                       {QString::fromStdString(line.substr(1))});
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
@@ -758,6 +816,28 @@ private slots:
         QVERIFY(data.open(QIODevice::ReadOnly));
         QByteArray first = data.readLine();
         QVERIFY2(first.startsWith("1\t") && first.endsWith("\tsample; run\r\n"), first.constData());
+    }
+    // The hand-over of a job that mends its dump, for real: the relaunched
+    // program reads the damaged dump to its end.
+    void relaunchedProgramRepairsAsTold() {
+        QTemporaryDir dir;
+        writeDamagedDump(dir.filePath("damaged.u8"));
+        QProcess program;
+        program.setProcessEnvironment(isolatedEnvironment(dir.path()));
+        program.start(QString(qgetenv("TALLOWBY_BINARY_DIR")) + "/tallowby",
+                      {relaunchArgument(repairingJob(dir.filePath("damaged.u8"), dir.filePath("o.txt")))});
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        // The run ends in the modal summary (or, wrongly, an error box): wait
+        // for every row, then end the program.
+        QElapsedTimer t;
+        t.start();
+        while (countLines(dir.filePath("o.txt")) < 3 && t.elapsed() < 20000) QTest::qWait(50);
+        program.kill();
+        program.waitForFinished(5000);
+        QCOMPARE(countLines(dir.filePath("o.txt")), 3);
+        QFile data(dir.filePath("o.txt"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QVERIFY(data.readAll().contains("\tCaf\xC3\xA9\r\n"));
     }
 };
 

@@ -46,7 +46,17 @@ QPixmap lamp(const QColor& color) {
     return pm;
 }
 
+// Only leading blanks go: a relaunch line may end in an empty item whose
+// separator's blank must stay, and a file name may end in a blank.
+QString withoutLeadingBlanks(const QString& text) {
+    qsizetype first = 0;
+    while (first < text.size() && text[first] == QLatin1Char(' ')) ++first;
+    return text.mid(first);
+}
+
 } // namespace
+
+QString argumentTextOf(const QStringList& arguments) { return arguments.mid(1).join(QLatin1Char(' ')); }
 
 MainWindow::MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock,
                        InstanceLock& lock, const QString& configFolder, LinkOpener* links, QWidget* parent)
@@ -228,11 +238,11 @@ void MainWindow::placeFrame() {
 
 void MainWindow::finishStart() {
     if (m_relaunched) {
-        m_jobWindow->resumeJob(m_argumentText.trimmed());
+        m_jobWindow->resumeJob(withoutLeadingBlanks(m_argumentText));
         return;
     }
     // "tallowby FILE", as a file manager's "Open with" starts it.
-    QString path = m_argumentText.trimmed();
+    QString path = withoutLeadingBlanks(m_argumentText);
     if (!path.isEmpty() && QFileInfo(path).isFile()) openFile(path);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,11 @@ class InstanceLock;
 class IntroView;
 class LinkOpener;
 class ViewerWindow;
+
+// The argument text of a process started with these arguments (the
+// program's name first): what follows the name, the arguments joined by
+// blanks, as the relaunch line and "tallowby FILE" arrive.
+QString argumentTextOf(const QStringList& arguments);
 
 class MainWindow : public QMainWindow, public JobWindowHost, public ViewerHost {
     Q_OBJECT
