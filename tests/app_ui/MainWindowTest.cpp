@@ -100,6 +100,13 @@ public:
     QStringList dialogs;
     // A button the user presses in the next modal dialog, by object name.
     QString press;
+    // Sees every status text as it is set.
+    std::function<void(const QString&)> onStatus;
+
+    void setStatusText(const QString& text) override {
+        MainWindow::setStatusText(text);
+        if (onStatus) onStatus(text);
+    }
 
 protected:
     int execModal(QDialog& d) override {
@@ -279,10 +286,38 @@ private slots:
         QList<bool> got;
         for (int p = 0; p < 3; ++p) got << tbar->childBand(p)->available();
         QCOMPARE(got, available);
-        if (!lampOnly) {
-            QCOMPARE(jobPart("inputsFrame")->isEnabled(), ready);
-            QCOMPARE(jobPart("stopFrame")->isVisibleTo(w->jobWindow()), !ready);
-        }
+        // The job window looks busy for its own calls only: STOP never
+        // shows for a viewer that loads.
+        const bool jobLooksBusy = !ready && !lampOnly && !viewerCall;
+        QCOMPARE(jobPart("inputsFrame")->isEnabled(), !jobLooksBusy);
+        QCOMPARE(jobPart("stopFrame")->isVisibleTo(w->jobWindow()), jobLooksBusy);
+    }
+
+    // A file loading into the viewer is no job: STOP stays hidden, and a
+    // STOP that reached the job window anyway does nothing.
+    void viewerLoadLeavesStopToTheJob() {
+        QTemporaryDir dir;
+        QFile text(dir.filePath("t.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("a\tb\r\nc\td\r\n");
+        text.close();
+        QVERIFY(w->start(""));
+        int scans = 0;
+        w->onStatus = [&](const QString& status) {
+            if (status != "Scanning file...") return;
+            ++scans;
+            QVERIFY(!jobPart("stopFrame")->isVisibleTo(job()));
+            QVERIFY(jobPart("inputsFrame")->isEnabled());
+            QVERIFY(!w->lampIsGreen());
+            job()->stop();
+        };
+        w->openFile(text.fileName());
+        QCOMPARE(scans, 1);
+        QCOMPARE(w->viewer()->lineCount(), std::uint64_t(2));
+        QVERIFY2(prompter.texts.isEmpty(), "no question: there is nothing to stop");
+        QVERIFY(process.started.isEmpty());
+        QCOMPARE(process.exits, 0);
+        QVERIFY(w->dialogs.isEmpty());
     }
 
     void readyAgainEnablesEveryCommandWhateverTheView() {

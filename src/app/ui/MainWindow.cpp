@@ -347,7 +347,8 @@ void MainWindow::setCommandState(bool ready, bool lampOnly, bool viewerCall) {
         }
     }
     m_commands->recalcLayout();
-    m_jobWindow->setBusyLook(!ready);
+    // STOP belongs to a job run: a viewer that loads leaves the job window as it is.
+    if (!viewerCall) m_jobWindow->setBusyLook(!ready);
 }
 
 void MainWindow::saveFolders() {
