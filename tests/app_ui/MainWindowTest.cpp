@@ -654,6 +654,44 @@ private slots:
         QTRY_VERIFY(!taskMenu->isVisible());
     }
 
+    // The standard keys run their commands once (each command sits in
+    // several bands) and nothing while the program is busy.
+    void standardKeys_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("busy");
+        for (const char* keys : {"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+Q", "F1"}) {
+            QTest::addRow("%s", keys) << QKeySequence(keys) << false;
+            QTest::addRow("%s, busy", keys) << QKeySequence(keys) << true;
+        }
+    }
+    void standardKeys() {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, busy);
+        QVERIFY(w->start(""));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const JobSettings filled{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
+        job()->applySettings(filled);
+        if (busy) w->setCommandState(false, false, false);
+        QTest::keySequence(w.get(), keys);
+        const int runs = busy ? 0 : 1;
+        const QString key = keys.toString();
+        if (key == "Ctrl+N") {
+            QCOMPARE(job()->settings() == filled, busy);
+        } else if (key == "Ctrl+O" || key == "Ctrl+S") {
+            QCOMPARE(dialogs.requests.size(), runs);
+            if (runs) QCOMPARE(dialogs.requests.first().title, QString(key == "Ctrl+O" ? "Load Project" : "Save Project"));
+        } else if (key == "Ctrl+Q") {
+            QCOMPARE(process.exits, runs);
+        } else {
+            QCOMPARE(w->view() == MainWindow::View::Introduction, !busy);
+        }
+        if (key != "Ctrl+O" && key != "Ctrl+S") QVERIFY(dialogs.requests.isEmpty());
+        // The menus show the keys beside the captions.
+        QCOMPARE(w->findChild<QMenu*>("mTask")->actions().first()->text(),
+                 "&New Project\t" + QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText));
+    }
+
     // A project saved by the desktop program runs unchanged with tallowby-cli
     // and gives the same files; a project as the command line's samples
     // write it comes back from Load and Save byte for byte.

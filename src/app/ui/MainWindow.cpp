@@ -187,6 +187,13 @@ void MainWindow::buildCommandBar() {
     m_commands->addTool(mHelp, "mSpt", "");
     m_commands->addTool(mHelp, "mAbout", "&About");
 
+    // The standard keys, beside the access keys of the menus.
+    m_commands->setShortcut("mNewPrj", QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    m_commands->setShortcut("mLoadPrj", QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    m_commands->setShortcut("mSavePrj", QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    m_commands->setShortcut("mExit", QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    m_commands->setShortcut("mIntroduction", QKeySequence(Qt::Key_F1), this);
+
     QFont verdana("Verdana");
     QMenuBar* mb = m_commands->createMenuBar("menubar", this);
     mb->setFont(verdana);
