@@ -16,12 +16,14 @@ int main(int argc, char** argv) {
     tallowby::QtProcessControl process;
     tallowby::SteadyClock clock;
     tallowby::FileInstanceLock lock;
+    tallowby::LocalSocketFileRelay relay;
     // The remembered folders are the user's own: an installed program's
     // folder is not writable by its user.
     const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     tallowby::MainWindow window(prompter, dialogs, process, clock, lock, configFolder);
     prompter.setParent(&window);
     dialogs.setParent(&window);
+    window.setFileRelay(&relay);
     if (!window.start(argumentText)) return 0;
     window.show();
     // A relaunched copy carries on with its job, and a file named on the

@@ -213,11 +213,19 @@ bool MainWindow::start(const QString& argumentText) {
     m_argumentText = argumentText;
     m_relaunched = isRelaunchLine(argumentText.toStdString());
     if (!m_relaunched && !m_lock.acquire(false)) {
+        // A file opened from the desktop while the program runs belongs in
+        // the window that runs; a path relative to where this start ran
+        // would mean nothing there.
+        const QString path = fileArgument();
+        if (!path.isEmpty() && m_relay && m_relay->send(QFileInfo(path).absoluteFilePath())) return false;
         m_prompter.message(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
                            " already opened.");
         return false;
     }
     if (m_relaunched) m_lock.acquire(true);
+    // A relaunched copy that went on without the lock leaves the relay to
+    // the copy that holds it.
+    if (m_relay && m_lock.held()) m_relay->listen([this](const QString& path) { receiveFile(path); });
 
     placeFrame();
 
@@ -249,18 +257,49 @@ void MainWindow::finishStart() {
         return;
     }
     // "tallowby FILE", as a file manager's "Open with" starts it.
-    QString path = withoutLeadingBlanks(m_argumentText);
-    if (!path.isEmpty() && QFileInfo(path).isFile()) openFile(path);
+    const QString path = fileArgument();
+    if (!path.isEmpty()) openFile(path);
 }
 
+QString MainWindow::fileArgument() const {
+    const QString path = withoutLeadingBlanks(m_argumentText);
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+namespace {
+bool isProjectFile(const QString& path) { return path.endsWith(".mqp", Qt::CaseInsensitive); }
+} // namespace
+
 void MainWindow::openFile(const QString& path) {
-    if (path.endsWith(".mqp", Qt::CaseInsensitive)) {
-        m_jobWindow->loadProject(path);
+    CommandBand* mFile = m_commands->band("mFile");
+    if (isProjectFile(path)) {
+        if (m_jobWindow->loadProject(path) && mFile) onCommand(mFile->tool("mParse"));
         return;
     }
     // Any other file opens in the viewer, which comes forward.
     m_viewer->openFile(path);
-    if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mView"));
+    if (mFile) onCommand(mFile->tool("mView"));
+}
+
+void MainWindow::receiveFile(const QString& path) {
+    // As if the user had started the program anew: the window comes forward.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    // A check or run on the stack below this call keeps its job, and a file
+    // for the viewer would close the run's output under it.
+    if (m_jobWindow->isRunning()) {
+        m_prompter.message(isProjectFile(path) ? "A job is running: the project " + path + " was not loaded."
+                                               : "A job is running: the file " + path + " was not opened.");
+        return;
+    }
+    // The viewer takes no file while it loads one: this one waits its turn.
+    if (m_viewer->isBusy()) {
+        QTimer::singleShot(100, this, [this, path] { receiveFile(path); });
+        return;
+    }
+    if (QFileInfo(path).isFile()) openFile(path);
 }
 
 void MainWindow::finishRunningOutput() { m_jobWindow->finishOutput(); }
