@@ -88,9 +88,7 @@ QAction* CommandTool::action()
         // Tool bars carry no access keys of their own: their commands are in
         // the menus, and an Alt+letter on a tool button would take the key
         // from the menu bar (Alt+F for "Load from &file" against "&File").
-        const bool onToolBar = m_band->kind() == CommandBand::Kind::ToolBar ||
-                               m_band->kind() == CommandBand::Kind::ChildBand;
-        const QString shown = onToolBar ? withoutAccessKey(m_caption) : m_caption;
+        const QString shown = shownCaption();
         m_action = new QAction(shown, this);
         m_action->setObjectName(m_key);
         m_action->setIconText(shown);
@@ -99,6 +97,19 @@ QAction* CommandTool::action()
         connect(m_action, &QAction::triggered, bar, [bar, this] { bar->toolTriggered(this); });
     }
     return m_action;
+}
+
+QString CommandTool::shownCaption() const
+{
+    const bool onToolBar =
+        m_band->kind() == CommandBand::Kind::ToolBar || m_band->kind() == CommandBand::Kind::ChildBand;
+    if (onToolBar)
+        return withoutAccessKey(m_caption);
+    // A menu shows what follows a tab as the item's key, right-aligned. The
+    // key is not the action's own shortcut: the window's action runs it.
+    const QKeySequence keys = m_band->kind() == CommandBand::Kind::Popup ? m_band->m_bar->shortcut(m_key)
+                                                                         : QKeySequence();
+    return keys.isEmpty() ? m_caption : m_caption + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
 }
 
 // ---------------------------------------------------------------- CommandBand
@@ -309,6 +320,30 @@ void CommandBar::recalcLayout()
 }
 
 void CommandBar::click(CommandTool* tool) { toolTriggered(tool); }
+
+void CommandBar::setShortcut(const QString& toolKey, const QKeySequence& keys, QWidget* window)
+{
+    if (!window)
+        return;
+    auto* action = new QAction(window);
+    action->setObjectName(toolKey + QLatin1String("Shortcut"));
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    connect(action, &QAction::triggered, this, [this, toolKey] {
+        for (CommandTool* tool : allTools()) {
+            if (tool->key() == toolKey && tool->enabled()) {
+                toolTriggered(tool);
+                return;
+            }
+        }
+    });
+    m_shortcuts.insert(toolKey, keys);
+    for (CommandTool* tool : allTools()) {
+        if (tool->key() == toolKey && tool->m_action)
+            tool->m_action->setText(tool->shownCaption());
+    }
+}
 
 void CommandBar::toolTriggered(CommandTool* tool)
 {

@@ -5,6 +5,8 @@
 // built once by its window; the bar then shows itself as a menu bar, tool
 // bars and a tabbed strip of small tool bars.
 
+#include <QHash>
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -44,6 +46,8 @@ public:
 private:
     friend class CommandBar;
     CommandTool(CommandBand* band, const QString& key, const QString& caption, int id);
+    // The caption as the tool's band shows it.
+    QString shownCaption() const;
     CommandBand* m_band;
     QString m_key, m_caption;
     int m_id;
@@ -129,6 +133,15 @@ public:
     // Clicks a tool as the user would (ignored when it is disabled).
     void click(CommandTool* tool);
 
+    // A standard key for the command of a tool key, beside its access key,
+    // working anywhere in window. The same command sits in several bands, so
+    // the key is one action of the window's rather than one per tool (which
+    // Qt would find ambiguous and run none of): it clicks the first enabled
+    // tool of that key, and does nothing while all of them are disabled.
+    // Menus show the key beside the caption.
+    void setShortcut(const QString& toolKey, const QKeySequence& keys, QWidget* window);
+    QKeySequence shortcut(const QString& toolKey) const { return m_shortcuts.value(toolKey); }
+
 signals:
     void toolClick(tallowby::CommandTool* tool);
     void childBandChange(tallowby::CommandBand* band);
@@ -137,6 +150,7 @@ private:
     friend class CommandBand;
     friend class CommandTool;
     std::vector<CommandBand*> m_bands;
+    QHash<QString, QKeySequence> m_shortcuts;
 
     // A tab strip shown for a band with child bands; the pointers go null
     // when the window that owns the strip goes away.

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLocalServer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -24,6 +26,11 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <cstring>
+#include <thread>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "AboutDialog.h"
 #include "CommandBar.h"
@@ -93,12 +100,34 @@ struct FakeLock : InstanceLock {
     }
 };
 
+// The relay scripted: what a later start sends, and whether a running copy takes it.
+struct FakeRelay : FileRelay {
+    Receiver receiver;
+    QStringList sent;
+    bool taken = true;
+    bool listen(Receiver r) override {
+        receiver = std::move(r);
+        return true;
+    }
+    bool send(const QString& path) override {
+        sent << path;
+        return taken;
+    }
+};
+
 class TestMain : public MainWindow {
 public:
     using MainWindow::MainWindow;
     QStringList dialogs;
     // A button the user presses in the next modal dialog, by object name.
     QString press;
+    // Sees every status text as it is set.
+    std::function<void(const QString&)> onStatus;
+
+    void setStatusText(const QString& text) override {
+        MainWindow::setStatusText(text);
+        if (onStatus) onStatus(text);
+    }
 
 protected:
     int execModal(QDialog& d) override {
@@ -115,6 +144,48 @@ struct FakeLinks : LinkOpener {
     QList<QUrl> opened;
     void open(const QUrl& url) override { opened << url; }
 };
+
+// A content dump with a byte that is not UTF-8 in its second link's title.
+void writeDamagedDump(const QString& path) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n"
+           "<ExternalPage about=\"http://one.example/\"><d:Title>one</d:Title></ExternalPage>\n"
+           "<ExternalPage about=\"http://two.example/\"><d:Title>Caf\xE9</d:Title></ExternalPage>\n"
+           "<ExternalPage about=\"http://three.example/\"><d:Title>three</d:Title></ExternalPage>\n"
+           "</RDF>\n";
+}
+
+// The job the kind check hands over for that dump, with repair on.
+RelaunchData repairingJob(const QString& dump, const QString& output) {
+    RelaunchData d;
+    d.dumpKind = 1;
+    d.dumpPath = dump.toStdString();
+    d.outputPath = output.toStdString();
+    d.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
+    d.width = 9600;
+    d.height = 7200;
+    d.summaryFilter = "No";
+    d.summarySplitFile = "No";
+    d.reason = "ISCONTENT";
+    d.repair = true;
+    return d;
+}
+
+// The argument as the hand-over passes it: the line without its leading blank.
+QString relaunchArgument(const RelaunchData& d) {
+    const std::string line = buildRelaunchLine(d);
+    return QString::fromStdString(line.substr(line.find_first_not_of(' ')));
+}
+
+// A child copy of the program kept to itself: no screen, and its lock and
+// relay in folder rather than the user's.
+QProcessEnvironment isolatedEnvironment(const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TMPDIR", folder);
+    env.insert("XDG_RUNTIME_DIR", folder);
+    return env;
+}
 
 int countLines(const QString& path) {
     std::ifstream in(path.toStdString(), std::ios::binary);
@@ -188,6 +259,75 @@ private slots:
         QVERIFY(prompter.texts.isEmpty());
     }
 
+    // A later start with a file passes it to the running copy and ends
+    // quietly; without a file, or when no copy takes it, it says that the
+    // program runs. A relaunched copy is no later start.
+    void secondStartWithAFile_data() {
+        QTest::addColumn<QString>("argument"); // "FILE": an existing file's path
+        QTest::addColumn<bool>("taken");       // a running copy takes what is sent
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("file, taken") << "FILE" << true << true << false;
+        QTest::newRow("file, no answer") << "FILE" << false << true << true;
+        QTest::newRow("no argument") << "" << true << false << true;
+        QTest::newRow("no such file") << "/no/such/file.txt" << true << false << true;
+    }
+    void secondStartWithAFile() {
+        QFETCH(QString, argument);
+        QFETCH(bool, taken);
+        QFETCH(bool, sent);
+        QFETCH(bool, message);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("t.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        // Named relative to where the second start runs.
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        if (argument == "FILE") argument = " t.txt";
+
+        FakeRelay relay;
+        relay.taken = taken;
+        w->setFileRelay(&relay);
+        lock.free = false;
+        QVERIFY(!w->start(argument));
+        QCOMPARE(relay.sent, sent ? QStringList{dir.filePath("t.txt")} : QStringList{});
+        QVERIFY2(!relay.receiver, "a copy that ends listens for nothing");
+        QCOMPARE(prompter.texts, message ? QStringList{QFileInfo(QCoreApplication::applicationFilePath())
+                                                            .completeBaseName() +
+                                                        " already opened."}
+                                         : QStringList{});
+    }
+
+    void relaunchedCopySendsNothingAndListens() {
+        FakeRelay relay;
+        w->setFileRelay(&relay);
+        lock.free = false;
+        QVERIFY(w->start(relaunchArgument(RelaunchData{})));
+        QVERIFY(relay.sent.isEmpty());
+        QVERIFY(relay.receiver);
+        QVERIFY(prompter.texts.isEmpty());
+    }
+
+    // The relaunch line of a job that mends its dump, read as the program
+    // reads its arguments, runs the job with repair on: the line's last item
+    // is empty, and the blank before it belongs to the separator.
+    void repairSurvivesTheRelaunch() {
+        QTemporaryDir dir;
+        writeDamagedDump(dir.filePath("damaged.u8"));
+        const RelaunchData d = repairingJob(dir.filePath("damaged.u8"), dir.filePath("o.txt"));
+        QVERIFY(w->start(argumentTextOf({"tallowby", relaunchArgument(d)})));
+        QVERIFY(w->relaunched());
+        w->finishStart();
+        QVERIFY(job()->findChild<QCheckBox*>("repairCheck")->isChecked());
+        QVERIFY2(prompter.texts.isEmpty(), qPrintable(prompter.texts.join(" | ")));
+        QCOMPARE(w->dialogs, QStringList{"Summary"});
+        QCOMPARE(job()->summary().status, std::string("Done"));
+        QCOMPARE(job()->summary().recordsFound, std::uint64_t(3));
+        QCOMPARE(countLines(dir.filePath("o.txt")), 3);
+    }
+
     void commandBarState_data() {
         QTest::addColumn<bool>("ready");
         QTest::addColumn<bool>("lampOnly");
@@ -218,10 +358,38 @@ private slots:
         QList<bool> got;
         for (int p = 0; p < 3; ++p) got << tbar->childBand(p)->available();
         QCOMPARE(got, available);
-        if (!lampOnly) {
-            QCOMPARE(jobPart("inputsFrame")->isEnabled(), ready);
-            QCOMPARE(jobPart("stopFrame")->isVisibleTo(w->jobWindow()), !ready);
-        }
+        // The job window looks busy for its own calls only: STOP never
+        // shows for a viewer that loads.
+        const bool jobLooksBusy = !ready && !lampOnly && !viewerCall;
+        QCOMPARE(jobPart("inputsFrame")->isEnabled(), !jobLooksBusy);
+        QCOMPARE(jobPart("stopFrame")->isVisibleTo(w->jobWindow()), jobLooksBusy);
+    }
+
+    // A file loading into the viewer is no job: STOP stays hidden, and a
+    // STOP that reached the job window anyway does nothing.
+    void viewerLoadLeavesStopToTheJob() {
+        QTemporaryDir dir;
+        QFile text(dir.filePath("t.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("a\tb\r\nc\td\r\n");
+        text.close();
+        QVERIFY(w->start(""));
+        int scans = 0;
+        w->onStatus = [&](const QString& status) {
+            if (status != "Scanning file...") return;
+            ++scans;
+            QVERIFY(!jobPart("stopFrame")->isVisibleTo(job()));
+            QVERIFY(jobPart("inputsFrame")->isEnabled());
+            QVERIFY(!w->lampIsGreen());
+            job()->stop();
+        };
+        w->openFile(text.fileName());
+        QCOMPARE(scans, 1);
+        QCOMPARE(w->viewer()->lineCount(), std::uint64_t(2));
+        QVERIFY2(prompter.texts.isEmpty(), "no question: there is nothing to stop");
+        QVERIFY(process.started.isEmpty());
+        QCOMPARE(process.exits, 0);
+        QVERIFY(w->dialogs.isEmpty());
     }
 
     void readyAgainEnablesEveryCommandWhateverTheView() {
@@ -558,6 +726,44 @@ private slots:
         QTRY_VERIFY(!taskMenu->isVisible());
     }
 
+    // The standard keys run their commands once (each command sits in
+    // several bands) and nothing while the program is busy.
+    void standardKeys_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("busy");
+        for (const char* keys : {"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+Q", "F1"}) {
+            QTest::addRow("%s", keys) << QKeySequence(keys) << false;
+            QTest::addRow("%s, busy", keys) << QKeySequence(keys) << true;
+        }
+    }
+    void standardKeys() {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, busy);
+        QVERIFY(w->start(""));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const JobSettings filled{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
+        job()->applySettings(filled);
+        if (busy) w->setCommandState(false, false, false);
+        QTest::keySequence(w.get(), keys);
+        const int runs = busy ? 0 : 1;
+        const QString key = keys.toString();
+        if (key == "Ctrl+N") {
+            QCOMPARE(job()->settings() == filled, busy);
+        } else if (key == "Ctrl+O" || key == "Ctrl+S") {
+            QCOMPARE(dialogs.requests.size(), runs);
+            if (runs) QCOMPARE(dialogs.requests.first().title, QString(key == "Ctrl+O" ? "Load Project" : "Save Project"));
+        } else if (key == "Ctrl+Q") {
+            QCOMPARE(process.exits, runs);
+        } else {
+            QCOMPARE(w->view() == MainWindow::View::Introduction, !busy);
+        }
+        if (key != "Ctrl+O" && key != "Ctrl+S") QVERIFY(dialogs.requests.isEmpty());
+        // The menus show the keys beside the captions.
+        QCOMPARE(w->findChild<QMenu*>("mTask")->actions().first()->text(),
+                 "&New Project\t" + QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText));
+    }
+
     // A project saved by the desktop program runs unchanged with tallowby-cli
     // and gives the same files; a project as the command line's samples
     // write it comes back from Load and Save byte for byte.
@@ -799,10 +1005,7 @@ private slots:
         std::string line = buildRelaunchLine(d);
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TMPDIR", dir.path()); // its own instance lock
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(isolatedEnvironment(dir.path())); // its own instance lock
         program.start(QString(qgetenv("TALLOWBY_BINARY_DIR")) + "/tallowby",
                       {QString::fromStdString(line.substr(1))});
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
@@ -820,6 +1023,203 @@ private slots:
         QVERIFY(data.open(QIODevice::ReadOnly));
         QByteArray first = data.readLine();
         QVERIFY2(first.startsWith("1\t") && first.endsWith("\tsample; run\r\n"), first.constData());
+    }
+
+    // A file handed over while a job runs is left alone: the run goes on
+    // with its own job, and the user hears which file was not taken.
+    void fileHandedOverDuringARunIsRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message"); // %1: the file's path
+        QTest::newRow("project") << "other.mqp" << "A job is running: the project %1 was not loaded.";
+        QTest::newRow("text file") << "other.txt" << "A job is running: the file %1 was not opened.";
+    }
+    void fileHandedOverDuringARunIsRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString handed = dir.filePath(name);
+        QVERIFY(writeProjectFile(handed.toStdString(),
+                                 JobSettings{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
+        std::string body;
+        for (int i = 1; i <= 5000; ++i)
+            body += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\"><d:Title>t</d:Title></ExternalPage>\n";
+        {
+            std::ofstream out(dir.filePath("big.u8").toStdString(), std::ios::binary);
+            out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n" << body << "</RDF>\n";
+        }
+        FakeRelay relay;
+        w->setFileRelay(&relay);
+        QVERIFY(w->start(""));
+        QVERIFY(relay.receiver);
+        const JobSettings running{kContentDump, dir.filePath("big.u8").toStdString(),
+                                  dir.filePath("o.txt").toStdString(), {{"link_id", ""}, {"url", ""}}, "", ""};
+        job()->applySettings(running);
+        bool wasRunning = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            wasRunning = job()->isRunning();
+            relay.receiver(handed);
+        });
+        job()->runExtraction();
+        QVERIFY(wasRunning);
+        QCOMPARE(prompter.texts, QStringList{message.arg(handed)});
+        QVERIFY(job()->settings() == running);
+        QCOMPARE(w->dialogs, QStringList{"Summary"});
+        QCOMPARE(countLines(dir.filePath("o.txt")), 5000);
+        QCOMPARE(w->viewer()->lineCount(), std::uint64_t(0));
+        QCOMPARE(w->view(), MainWindow::View::Job);
+    }
+
+    // A file handed over to a window at rest opens there: a project in the
+    // job view, any other file in the viewer; a minimized window comes back.
+    void fileHandedOverOpens() {
+        QTemporaryDir dir;
+        const JobSettings saved{kStructureDump, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", ""};
+        QVERIFY(writeProjectFile(dir.filePath("p.mqp").toStdString(), saved));
+        QFile text(dir.filePath("t.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("1\r\n2\r\n");
+        text.close();
+        FakeRelay relay;
+        w->setFileRelay(&relay);
+        QVERIFY(w->start(""));
+        w->show();
+        w->showMinimized();
+        relay.receiver(text.fileName());
+        QVERIFY(!w->isMinimized());
+        QCOMPARE(w->view(), MainWindow::View::Viewer);
+        QCOMPARE(w->viewer()->lineCount(), std::uint64_t(2));
+        relay.receiver(dir.filePath("p.mqp"));
+        QCOMPARE(w->view(), MainWindow::View::Job);
+        QVERIFY(job()->settings() == saved);
+        QVERIFY(prompter.texts.isEmpty());
+    }
+
+    // The real relay: a socket file left by a copy that crashed does not
+    // keep the next copy from listening, and a copy that does not answer
+    // leaves the sender waiting only for its time limit.
+    void relayTakesOverAStaleSocketAndGivesUpOnASilentCopy() {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("relay");
+        {
+            // Bound and never closed by its owner, as a crashed copy leaves it.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(fd >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(name);
+            std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        QVERIFY(QFileInfo::exists(name));
+        LocalSocketFileRelay running(name);
+        QStringList received;
+        QVERIFY(running.listen([&](const QString& path) { received << path; }));
+        const QString path = dir.filePath("a file, with blanks.txt");
+        bool taken = false;
+        // The sender blocks; the running copy answers from its event loop.
+        std::thread later([&] { taken = LocalSocketFileRelay(name).send(path); });
+        QTRY_COMPARE(received, QStringList{path});
+        later.join();
+        QVERIFY(taken);
+
+        QLocalServer silent; // accepts, never answers
+        QVERIFY(silent.listen(dir.filePath("silent")));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!LocalSocketFileRelay(dir.filePath("silent"), 300).send(path));
+        QVERIFY(!LocalSocketFileRelay(dir.filePath("nobody"), 300).send(path));
+        QVERIFY(t.elapsed() < 3000);
+    }
+
+    // "tallowby FILE" while the program runs, for real: the second process
+    // passes the file to the running window and ends at once.
+    void secondProgramHandsItsFileToTheRunningWindow_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("project");
+        QTest::newRow("text file") << "ABS/t.txt" << false;
+        QTest::newRow("text file, relative path") << "t.txt" << false;
+        QTest::newRow("project") << "ABS/p.mqp" << true;
+    }
+    void secondProgramHandsItsFileToTheRunningWindow() {
+        QFETCH(QString, argument);
+        QFETCH(bool, project);
+        QTemporaryDir runtime, dir;
+        QVERIFY(runtime.isValid() && dir.isValid());
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        auto restore = qScopeGuard([&] {
+            if (oldRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+            else qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        });
+        QFile text(dir.filePath("t.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("1\r\n2\r\n3\r\n");
+        text.close();
+        const JobSettings saved{kStructureDump, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", "2000"};
+        QVERIFY(writeProjectFile(dir.filePath("p.mqp").toStdString(), saved));
+
+        FileInstanceLock realLock;
+        LocalSocketFileRelay relay;
+        QVERIFY(relay.name().startsWith(runtime.path()));
+        w.reset();
+        w = std::make_unique<TestMain>(prompter, dialogs, process, clock, realLock, configDir->path());
+        w->setFileRelay(&relay);
+        QVERIFY(w->start(""));
+        w->show();
+        click("toolbar", project ? "mView" : "mParse");
+
+        QProcess second;
+        second.setProcessEnvironment(isolatedEnvironment(runtime.path()));
+        second.setWorkingDirectory(dir.path());
+        auto end = qScopeGuard([&] {
+            if (second.state() != QProcess::NotRunning) {
+                second.kill();
+                second.waitForFinished(5000);
+            }
+        });
+        second.start(QString(qgetenv("TALLOWBY_BINARY_DIR")) + "/tallowby",
+                     {argument.replace("ABS", dir.path())});
+        QVERIFY2(second.waitForStarted(5000), qPrintable(second.errorString()));
+        QElapsedTimer t;
+        t.start();
+        while (second.state() != QProcess::NotRunning && t.elapsed() < 5000) QTest::qWait(20);
+        QVERIFY2(second.state() == QProcess::NotRunning, "the second process ends within 5 s");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        if (project) {
+            QTRY_VERIFY(job()->settings() == saved);
+            QCOMPARE(w->view(), MainWindow::View::Job);
+        } else {
+            QTRY_COMPARE(w->viewer()->lineCount(), std::uint64_t(3));
+            QCOMPARE(w->view(), MainWindow::View::Viewer);
+            QCOMPARE(w->viewer()->viewStatus(), "3 lines in file " + dir.filePath("t.txt"));
+        }
+        QVERIFY(prompter.texts.isEmpty());
+        w.reset(); // the lock and relay go before the window would
+    }
+
+    // The hand-over of a job that mends its dump, for real: the relaunched
+    // program reads the damaged dump to its end.
+    void relaunchedProgramRepairsAsTold() {
+        QTemporaryDir dir;
+        writeDamagedDump(dir.filePath("damaged.u8"));
+        QProcess program;
+        program.setProcessEnvironment(isolatedEnvironment(dir.path()));
+        program.start(QString(qgetenv("TALLOWBY_BINARY_DIR")) + "/tallowby",
+                      {relaunchArgument(repairingJob(dir.filePath("damaged.u8"), dir.filePath("o.txt")))});
+        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+        // The run ends in the modal summary (or, wrongly, an error box): wait
+        // for every row, then end the program.
+        QElapsedTimer t;
+        t.start();
+        while (countLines(dir.filePath("o.txt")) < 3 && t.elapsed() < 20000) QTest::qWait(50);
+        program.kill();
+        program.waitForFinished(5000);
+        QCOMPARE(countLines(dir.filePath("o.txt")), 3);
+        QFile data(dir.filePath("o.txt"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QVERIFY(data.readAll().contains("\tCaf\xC3\xA9\r\n"));
     }
 };
 

@@ -514,6 +514,28 @@ private slots:
         QVERIFY(data.size() >= 2 && data.substr(data.size() - 2) == "\r\n");
     }
 
+    // STOP cancels a running extraction and nothing else: with no run there
+    // is no question and no hand-over.
+    void stopWithoutARunDoesNothing_data() {
+        QTest::addColumn<bool>("afterARun");
+        QTest::newRow("new window") << false;
+        QTest::newRow("after a run") << true;
+    }
+    void stopWithoutARunDoesNothing() {
+        QFETCH(bool, afterARun);
+        fillValidJob(1, kSamples + "content.rdf.u8");
+        if (afterARun) {
+            w->runExtraction();
+            QCOMPARE(main.summaries.size(), 1);
+        }
+        prompter.answers.push_back(Prompter::Answer::Yes);
+        w->stop();
+        QVERIFY(prompter.texts.isEmpty());
+        QVERIFY(process.started.isEmpty());
+        QCOMPARE(main.shutdowns, 0);
+        QVERIFY(!w->handedOver());
+    }
+
     // No new process could be started: rather than end and lose the job,
     // this process carries on with it as the new one would have.
     void handOverThatCannotStartCarriesOnHere() {

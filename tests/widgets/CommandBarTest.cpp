@@ -184,6 +184,8 @@ private slots:
 
     void fieldBarToolIds_data();
     void fieldBarToolIds();
+
+    void shortcutRunsOneEnabledTool();
 };
 
 // ------------------------------------------------------------------- lookup
@@ -814,6 +816,48 @@ void CommandBarTest::fieldBarToolIds()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(clicks.size(), std::size_t(1));
     QCOMPARE(clicks[0]->id(), id);
+}
+
+// ---------------------------------------------------------------- shortcuts
+
+// A key for a command that sits in several bands runs it once, through the
+// first of its tools that is enabled, and not at all while none is.
+void CommandBarTest::shortcutRunsOneEnabledTool()
+{
+    CommandBar bar;
+    buildMainLayout(bar);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setMenuBar(bar.createMenuBar("menubar", &window));
+    layout->addWidget(bar.createToolBar("toolbar", &window));
+    layout->addWidget(bar.createChildBandStrip("tbar", &window));
+    bar.setShortcut("mNewPrj", QKeySequence(Qt::CTRL | Qt::Key_N), &window);
+    QCOMPARE(bar.shortcut("mNewPrj"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QList<CommandTool*> clicks;
+    connect(&bar, &CommandBar::toolClick, &window, [&clicks](CommandTool* tool) { clicks << tool; });
+    auto press = [&] {
+        clicks.clear();
+        QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    };
+    press();
+    QCOMPARE(clicks, QList<CommandTool*>{bar.band("toolbar")->tool("mNewPrj")});
+
+    bar.band("toolbar")->tool("mNewPrj")->setEnabled(false);
+    press();
+    QCOMPARE(clicks, QList<CommandTool*>{bar.band("tbar")->childBand("mParse")->tool("mNewPrj")});
+
+    for (CommandTool* tool : bar.allTools())
+        tool->setEnabled(false);
+    press();
+    QVERIFY(clicks.isEmpty());
+
+    // Menus show the key after the caption; tool bars show the caption alone.
+    const QString key = QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText);
+    QCOMPARE(bar.band("mTask")->tool("mNewPrj")->action()->text(), "&New Project\t" + key);
+    QCOMPARE(bar.band("toolbar")->tool("mNewPrj")->action()->text(), QString("New Project"));
 }
 
 QTEST_MAIN(CommandBarTest)

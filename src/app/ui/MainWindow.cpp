@@ -46,7 +46,17 @@ QPixmap lamp(const QColor& color) {
     return pm;
 }
 
+// Only leading blanks go: a relaunch line may end in an empty item whose
+// separator's blank must stay, and a file name may end in a blank.
+QString withoutLeadingBlanks(const QString& text) {
+    qsizetype first = 0;
+    while (first < text.size() && text[first] == QLatin1Char(' ')) ++first;
+    return text.mid(first);
+}
+
 } // namespace
+
+QString argumentTextOf(const QStringList& arguments) { return arguments.mid(1).join(QLatin1Char(' ')); }
 
 MainWindow::MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock,
                        InstanceLock& lock, const QString& configFolder, LinkOpener* links, QWidget* parent)
@@ -181,6 +191,13 @@ void MainWindow::buildCommandBar() {
     m_commands->addTool(mHelp, "mSpt", "");
     m_commands->addTool(mHelp, "mAbout", "&About");
 
+    // The standard keys, beside the access keys of the menus.
+    m_commands->setShortcut("mNewPrj", QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    m_commands->setShortcut("mLoadPrj", QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    m_commands->setShortcut("mSavePrj", QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    m_commands->setShortcut("mExit", QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    m_commands->setShortcut("mIntroduction", QKeySequence(Qt::Key_F1), this);
+
     QFont verdana("Verdana");
     QMenuBar* mb = m_commands->createMenuBar("menubar", this);
     mb->setFont(verdana);
@@ -200,11 +217,19 @@ bool MainWindow::start(const QString& argumentText) {
     m_argumentText = argumentText;
     m_relaunched = isRelaunchLine(argumentText.toStdString());
     if (!m_relaunched && !m_lock.acquire(false)) {
+        // A file opened from the desktop while the program runs belongs in
+        // the window that runs; a path relative to where this start ran
+        // would mean nothing there.
+        const QString path = fileArgument();
+        if (!path.isEmpty() && m_relay && m_relay->send(QFileInfo(path).absoluteFilePath())) return false;
         m_prompter.message(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
                            " already opened.");
         return false;
     }
     if (m_relaunched) m_lock.acquire(true);
+    // A relaunched copy that went on without the lock leaves the relay to
+    // the copy that holds it.
+    if (m_relay && m_lock.held()) m_relay->listen([this](const QString& path) { receiveFile(path); });
 
     placeFrame();
 
@@ -239,22 +264,53 @@ void MainWindow::placeFrame() {
 
 void MainWindow::finishStart() {
     if (m_relaunched) {
-        m_jobWindow->resumeJob(m_argumentText.trimmed());
+        m_jobWindow->resumeJob(withoutLeadingBlanks(m_argumentText));
         return;
     }
     // "tallowby FILE", as a file manager's "Open with" starts it.
-    QString path = m_argumentText.trimmed();
-    if (!path.isEmpty() && QFileInfo(path).isFile()) openFile(path);
+    const QString path = fileArgument();
+    if (!path.isEmpty()) openFile(path);
 }
 
+QString MainWindow::fileArgument() const {
+    const QString path = withoutLeadingBlanks(m_argumentText);
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+namespace {
+bool isProjectFile(const QString& path) { return path.endsWith(".mqp", Qt::CaseInsensitive); }
+} // namespace
+
 void MainWindow::openFile(const QString& path) {
-    if (path.endsWith(".mqp", Qt::CaseInsensitive)) {
-        m_jobWindow->loadProject(path);
+    CommandBand* mFile = m_commands->band("mFile");
+    if (isProjectFile(path)) {
+        if (m_jobWindow->loadProject(path) && mFile) onCommand(mFile->tool("mParse"));
         return;
     }
     // Any other file opens in the viewer, which comes forward.
     m_viewer->openFile(path);
-    if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mView"));
+    if (mFile) onCommand(mFile->tool("mView"));
+}
+
+void MainWindow::receiveFile(const QString& path) {
+    // As if the user had started the program anew: the window comes forward.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    // A check or run on the stack below this call keeps its job, and a file
+    // for the viewer would close the run's output under it.
+    if (m_jobWindow->isRunning()) {
+        m_prompter.message(isProjectFile(path) ? "A job is running: the project " + path + " was not loaded."
+                                               : "A job is running: the file " + path + " was not opened.");
+        return;
+    }
+    // The viewer takes no file while it loads one: this one waits its turn.
+    if (m_viewer->isBusy()) {
+        QTimer::singleShot(100, this, [this, path] { receiveFile(path); });
+        return;
+    }
+    if (QFileInfo(path).isFile()) openFile(path);
 }
 
 void MainWindow::finishRunningOutput() { m_jobWindow->finishOutput(); }
@@ -351,7 +407,8 @@ void MainWindow::setCommandState(bool ready, bool lampOnly, bool viewerCall) {
         }
     }
     m_commands->recalcLayout();
-    m_jobWindow->setBusyLook(!ready);
+    // STOP belongs to a job run: a viewer that loads leaves the job window as it is.
+    if (!viewerCall) m_jobWindow->setBusyLook(!ready);
 }
 
 void MainWindow::saveFolders() {

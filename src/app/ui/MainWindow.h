@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,16 @@ namespace tallowby {
 class CommandBand;
 class CommandBar;
 class CommandTool;
+class FileRelay;
 class InstanceLock;
 class IntroView;
 class LinkOpener;
 class ViewerWindow;
+
+// The argument text of a process started with these arguments (the
+// program's name first): what follows the name, the arguments joined by
+// blanks, as the relaunch line and "tallowby FILE" arrive.
+QString argumentTextOf(const QStringList& arguments);
 
 class MainWindow : public QMainWindow, public JobWindowHost, public ViewerHost {
     Q_OBJECT
@@ -40,8 +47,14 @@ public:
                const QString& configFolder, LinkOpener* links = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Where a later start's file comes from and where this start's file
+    // goes when another copy runs; set before start(). Without one, a later
+    // start only says that the program runs.
+    void setFileRelay(FileRelay* relay) { m_relay = relay; }
+
     // Start-up with the program's argument text; false when this process
-    // must end because another copy runs.
+    // must end because another copy runs (its file, if any, handed to that
+    // copy).
     bool start(const QString& argumentText);
     // Once the window shows: a relaunched process hands its argument text to
     // the job window; an argument naming a file opens it.
@@ -49,8 +62,12 @@ public:
     bool relaunched() const { return m_relaunched; }
 
     // Opens a file as the user would: a project (.mqp) into the job window,
-    // any other file into the viewer. For the command line and drops.
+    // which comes forward, any other file into the viewer. For the command
+    // line and drops.
     void openFile(const QString& path);
+    // A file passed on by a later start: the window comes forward and opens
+    // it, unless a job runs (the user is told the file was left alone).
+    void receiveFile(const QString& path);
 
     // Services of the other windows.
     void setStatusText(const QString& text) override;
@@ -94,6 +111,8 @@ protected:
 
 private:
     void buildCommandBar();
+    // The file named by the argument text, or empty when it names none.
+    QString fileArgument() const;
     // Fits the viewer and the introduction to the room beside the side
     // strip; the job window keeps its designed size.
     void layoutViews();
@@ -116,6 +135,7 @@ private:
     ProcessControl& m_process;
     Clock& m_clock;
     InstanceLock& m_lock;
+    FileRelay* m_relay = nullptr;
     QString m_configFolder;
     QString m_argumentText;
     bool m_relaunched = false;

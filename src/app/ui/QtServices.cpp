@@ -4,10 +4,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QInputDialog>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -94,9 +99,15 @@ double SteadyClock::seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+QString userRuntimeFile(const QString& baseName) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    // The user's number keeps two users apart also where the folder is shared.
+    return QDir(folder).filePath(QString("%1-%2").arg(baseName).arg(static_cast<unsigned long>(getuid())));
+}
+
 bool FileInstanceLock::acquire(bool relaunched) {
-    m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(
-        QString("tallowby-%1.lock").arg(static_cast<unsigned long>(getuid()))));
+    m_lock = std::make_unique<QLockFile>(userRuntimeFile("tallowby.lock"));
     // A relaunched copy starts while the copy that handed over is ending:
     // it waits a moment for the lock and goes on without it if need be.
     if (relaunched) {
@@ -104,6 +115,72 @@ bool FileInstanceLock::acquire(bool relaunched) {
         return true;
     }
     return m_lock->tryLock(0);
+}
+
+bool FileInstanceLock::held() const { return m_lock && m_lock->isLocked(); }
+
+namespace {
+constexpr qint64 kLongestPath = 64 * 1024; // a line longer than this is no path
+const QByteArray kTaken = "ok\n";
+} // namespace
+
+LocalSocketFileRelay::LocalSocketFileRelay(const QString& name, int timeoutMs)
+    : m_name(name.isEmpty() ? userRuntimeFile("tallowby.socket") : name), m_timeoutMs(timeoutMs) {}
+
+LocalSocketFileRelay::~LocalSocketFileRelay() = default;
+
+bool LocalSocketFileRelay::listen(Receiver receiver) {
+    m_receiver = std::move(receiver);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A copy that crashed (or ended through _exit) leaves its socket file,
+    // which would make listen() fail with "address in use".
+    QLocalServer::removeServer(m_name);
+    if (!m_server->listen(m_name)) {
+        m_server.reset();
+        return false;
+    }
+    QLocalServer* server = m_server.get();
+    QObject::connect(server, &QLocalServer::newConnection, server, [this, server] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > kLongestPath) socket->abort();
+                    return;
+                }
+                QByteArray line = socket->readLine(kLongestPath);
+                line.chop(1);
+                socket->write(kTaken);
+                socket->flush();
+                socket->disconnectFromServer();
+                const QString path = QString::fromUtf8(line);
+                if (path.isEmpty()) return;
+                // Acted on once this call has unwound: opening the file may
+                // show a modal box.
+                QTimer::singleShot(0, m_server.get(), [this, path] {
+                    if (m_receiver) m_receiver(path);
+                });
+            });
+        }
+    });
+    return true;
+}
+
+bool LocalSocketFileRelay::send(const QString& path) {
+    QDeadlineTimer deadline(m_timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return false;
+    socket.write(path.toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return false;
+        answer += socket.readAll();
+    }
+    return answer.startsWith(kTaken);
 }
 
 } // namespace tallowby

@@ -410,6 +410,9 @@ void JobWindow::onVerdict(const std::string& reason) {
 }
 
 void JobWindow::stop() {
+    // STOP cancels an extraction and nothing else: without one there is no
+    // job to hand over, and a new process would show a run that never was.
+    if (m_handedOver || !dynamic_cast<Extractor*>(m_handler.get())) return;
     if (m_prompter.message("You're going to cancel the process, are you sure?", Prompter::Buttons::YesNo) !=
         Prompter::Answer::Yes)
         return;
