@@ -358,11 +358,12 @@ private slots:
         QList<bool> got;
         for (int p = 0; p < 3; ++p) got << tbar->childBand(p)->available();
         QCOMPARE(got, available);
-        // The job window looks busy for its own calls only: STOP never
-        // shows for a viewer that loads.
-        const bool jobLooksBusy = !ready && !lampOnly && !viewerCall;
-        QCOMPARE(jobPart("inputsFrame")->isEnabled(), !jobLooksBusy);
-        QCOMPARE(jobPart("stopFrame")->isVisibleTo(w->jobWindow()), jobLooksBusy);
+        // Any busy caller keeps the job's inputs and PARSE out of reach, but
+        // STOP shows for the job window's own calls only, never for a viewer
+        // that loads.
+        const bool busy = !ready && !lampOnly;
+        QCOMPARE(jobPart("inputsFrame")->isEnabled(), !busy);
+        QCOMPARE(jobPart("stopFrame")->isVisibleTo(w->jobWindow()), busy && !viewerCall);
     }
 
     // A file loading into the viewer is no job: STOP stays hidden, and a
@@ -379,12 +380,13 @@ private slots:
             if (status != "Scanning file...") return;
             ++scans;
             QVERIFY(!jobPart("stopFrame")->isVisibleTo(job()));
-            QVERIFY(jobPart("inputsFrame")->isEnabled());
+            QVERIFY2(!jobPart("inputsFrame")->isEnabled(), "no PARSE while the viewer loads");
             QVERIFY(!w->lampIsGreen());
             job()->stop();
         };
         w->openFile(text.fileName());
         QCOMPARE(scans, 1);
+        QVERIFY(jobPart("inputsFrame")->isEnabled());
         QCOMPARE(w->viewer()->lineCount(), std::uint64_t(2));
         QVERIFY2(prompter.texts.isEmpty(), "no question: there is nothing to stop");
         QVERIFY(process.started.isEmpty());

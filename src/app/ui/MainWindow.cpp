@@ -407,8 +407,10 @@ void MainWindow::setCommandState(bool ready, bool lampOnly, bool viewerCall) {
         }
     }
     m_commands->recalcLayout();
-    // STOP belongs to a job run: a viewer that loads leaves the job window as it is.
-    if (!viewerCall) m_jobWindow->setBusyLook(!ready);
+    // STOP belongs to a job run: a viewer that loads only keeps PARSE and
+    // the job's inputs out of reach until it is done.
+    if (viewerCall) m_jobWindow->setInputsEnabled(ready);
+    else m_jobWindow->setBusyLook(!ready);
 }
 
 void MainWindow::saveFolders() {

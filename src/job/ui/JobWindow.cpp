@@ -569,6 +569,8 @@ void JobWindow::setBusyLook(bool busy) {
     m_stopFrame->setVisible(busy);
 }
 
+void JobWindow::setInputsEnabled(bool enabled) { m_inputsFrame->setEnabled(enabled); }
+
 // ---- the field list ----------------------------------------------------------------
 
 void JobWindow::onFieldRowChanged() {

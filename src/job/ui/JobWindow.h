@@ -90,6 +90,8 @@ public:
     bool isRunning() const { return m_handler != nullptr; }
     // Busy or ready look: the inputs frame and the STOP frame.
     void setBusyLook(bool busy);
+    // The inputs and PARSE alone, while another window is busy: no STOP.
+    void setInputsEnabled(bool enabled);
     // True once this process has handed its job over (the program has ended by then).
     bool handedOver() const { return m_handedOver; }
 
