@@ -174,6 +174,7 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
             return 2;
         }
         o.job = *job;
+        resolveProjectPaths(o.job, project);
         // --repair turns repair on for a project that leaves it off.
         o.job.repair = o.job.repair || o.repair;
         return std::nullopt;

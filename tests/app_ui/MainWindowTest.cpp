@@ -564,9 +564,10 @@ private slots:
     void projectsRunTheSameInBothFrontEnds() {
         QTemporaryDir dir;
         const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
-        QVERIFY(QFile::copy(samples + "content.rdf.u8", dir.filePath("content.rdf.u8")));
         const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path()); // the jobs name their files relative to where they run
+        // A path typed into the window (both.txt below) is read from where
+        // the program runs; a project's are read from the project's folder.
+        QDir::setCurrent(dir.path());
         auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
         QVERIFY(w->start(""));
 
@@ -575,7 +576,13 @@ private slots:
         click("toolbar", "mSavePrj");
         QFile original(samples + "content-job.mqp"), again(dir.filePath("again.mqp"));
         QVERIFY(original.open(QIODevice::ReadOnly) && again.open(QIODevice::ReadOnly));
-        QCOMPARE(again.readAll(), original.readAll());
+        // Saved as loaded, but for the two paths, which the window holds
+        // resolved against the samples folder.
+        QByteArray expected = original.readAll();
+        const QByteArray samplesFolder = QDir::cleanPath(QDir(samples).absolutePath()).toUtf8() + "/";
+        expected.replace("\r\ncontent.rdf.u8\r\n", "\r\n" + samplesFolder + "content.rdf.u8\r\n");
+        expected.replace("\r\nlinks.tab\r\n", "\r\n" + samplesFolder + "links.tab\r\n");
+        QCOMPARE(again.readAll(), expected);
 
         JobSettings edited = job()->settings();
         edited.outputPath = "both.txt";

@@ -29,14 +29,16 @@ struct Result {
 
 std::string cliPath() { return test::binaryDir() + "/tallowby-cli"; }
 
-// Starts the program with stdin from /dev/null and its output in files.
-pid_t spawn(const TempDir& dir, const std::vector<std::string>& args) {
+// Starts the program with stdin from /dev/null and its output in files in
+// dir; it runs in dir unless another working folder is given.
+pid_t spawn(const TempDir& dir, const std::vector<std::string>& args, const std::string& workingFolder = "") {
+    const std::string outLog = dir.file("stdout.log"), errLog = dir.file("stderr.log");
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        if (chdir(workingFolder.empty() ? dir.path().c_str() : workingFolder.c_str()) != 0) _exit(127);
         int in = open("/dev/null", O_RDONLY);
-        int out = open("stdout.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(outLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -62,7 +64,9 @@ Result collect(const TempDir& dir, pid_t pid) {
     return r;
 }
 
-Result run(const TempDir& dir, const std::vector<std::string>& args) { return collect(dir, spawn(dir, args)); }
+Result run(const TempDir& dir, const std::vector<std::string>& args, const std::string& workingFolder = "") {
+    return collect(dir, spawn(dir, args, workingFolder));
+}
 
 const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
@@ -377,6 +381,33 @@ TEST_F(Cli, InterruptKeepsRowsAndReportsCanceled) {
     EXPECT_EQ(data.substr(data.size() - 2), "\r\n");
     std::string last = data.substr(data.rfind('\n', data.size() - 3) + 1);
     EXPECT_EQ(last.substr(0, last.find('\t')), std::to_string(rows));
+}
+
+// A project's relative paths are read against the project's folder, so the
+// job runs the same from any working folder and writes beside the project.
+TEST_F(Cli, ProjectPathsAreReadFromTheProjectFolder) {
+    std::filesystem::create_directories(dir.path() / "jobs");
+    std::filesystem::create_directories(dir.path() / "results");
+    std::filesystem::copy_file(dir.file("structure.rdf.u8"), dir.file("jobs/structure.rdf.u8"));
+    std::filesystem::remove(dir.file("structure.rdf.u8"));
+    test::writeFile(dir.file("jobs/here.mqp"), " 0 \r\nstructure.rdf.u8\r\ncats.txt\r\nname;\r\n\r\n\r\n");
+    test::writeFile(dir.file("jobs/there.mqp"),
+                    " 0 \r\n./structure.rdf.u8\r\n../results/cats.txt\r\nname;\r\n\r\n\r\n");
+    struct From {
+        std::string workingFolder, project, output;
+    };
+    for (const From& f : {From{"", "jobs/here.mqp", "jobs/cats.txt"},
+                          From{"/", dir.file("jobs/here.mqp"), "jobs/cats.txt"},
+                          From{dir.file("jobs"), "here.mqp", "jobs/cats.txt"},
+                          From{"/", dir.file("jobs/there.mqp"), "results/cats.txt"},
+                          From{dir.file("results"), "../jobs/there.mqp", "results/cats.txt"}}) {
+        std::filesystem::remove(dir.file(f.output));
+        Result r = run(dir, {f.project, "--quiet"}, f.workingFolder);
+        ASSERT_EQ(r.status, 0) << f.project << " from " << f.workingFolder << ": " << r.err;
+        EXPECT_EQ(summaryValue(r.out, "RDF File"), dir.file("jobs/structure.rdf.u8"));
+        EXPECT_EQ(test::readFile(dir.file(f.output)), "Top\r\nArts\r\n") << f.project;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cats.txt")));
 }
 
 TEST(CliSamples, BundledSampleJobsRun) {

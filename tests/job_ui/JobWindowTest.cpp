@@ -558,6 +558,27 @@ private slots:
         QCOMPARE(dumpEdit()->text(), QString("/data/dumps/content.rdf.u8.gz"));
     }
 
+    // A project names its files relative to its own folder; the window holds
+    // them resolved, runs them from anywhere and saves what it holds.
+    void projectPathsAreReadFromTheProjectFolder() {
+        QVERIFY(QDir(dir.path()).mkpath("jobs"));
+        QVERIFY(QFile::copy(kSamples + "content.rdf.u8", out("jobs/content.rdf.u8")));
+        QFile f(out("jobs/job.mqp"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(" 1 \r\n./content.rdf.u8\r\n../links.txt\r\nlink_id;\r\n\r\n\r\n");
+        f.close();
+        QVERIFY(w->loadProject(out("jobs/job.mqp")));
+        QCOMPARE(dumpEdit()->text(), out("jobs/content.rdf.u8"));
+        QCOMPARE(outputEdit()->text(), out("links.txt"));
+        w->runExtraction();
+        QVERIFY2(prompter.texts.isEmpty(), qPrintable(prompter.texts.join("|")));
+        QCOMPARE(lines(readAll(out("links.txt"))), 300);
+        QVERIFY(w->saveProject(out("saved.mqp")));
+        auto saved = readProjectFile(out("saved.mqp").toStdString());
+        QVERIFY(saved);
+        QCOMPARE(QString::fromStdString(saved->dumpPath), out("jobs/content.rdf.u8"));
+    }
+
     void browseRemembersTheFolder() {
         main.dialogs.next = FileChoice{"/data/dumps/content.rdf.u8", "content.rdf.u8"};
         w->browseDump();

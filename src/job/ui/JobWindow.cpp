@@ -292,6 +292,7 @@ bool JobWindow::loadProject(const QString& path) {
         m_prompter.message(kUnknownFormat, Prompter::Buttons::Ok, Prompter::Icon::None, kLoadProjectTitle);
         return false;
     }
+    resolveProjectPaths(*job, s(path));
     applySettings(*job);
     return true;
 }
