@@ -273,8 +273,12 @@ bool askYes(const std::string& question) {
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
+// A one-line message names its file after a colon; one of several lines
+// gets the file on a line of its own, as the wrong-kind message does.
 std::string withFile(const std::string& message, const std::string& path) {
-    return path.empty() ? message : message + ": " + path;
+    if (path.empty()) return message;
+    if (message.find('\n') != std::string::npos) return message + "\r\n(" + path + ")";
+    return message + ": " + path;
 }
 
 } // namespace

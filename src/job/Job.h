@@ -51,7 +51,10 @@ inline constexpr const char* kInputMissing = "RDF file not found";
 inline constexpr const char* kNoFields = "Please specify output fields";
 inline constexpr const char* kSplitTooSmall = "Minimum file split is in 1000 rows";
 inline constexpr const char* kNoOutput = "Please enter output file";
-inline constexpr const char* kBadExtension = "Output file must be in .txt, .csv, .tab, or .asc extention";
+// The first line is the text outputs' message as it always was; the second
+// names the database endings, which are accepted too.
+inline constexpr const char* kBadExtension = "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
+                                             "or .sqlite or .db for an SQLite database.";
 inline constexpr const char* kSplitDatabase =
     "Splitting applies to text outputs; a database holds every row in one table. Clear the split size.";
 inline constexpr const char* kCheckingType = "Cheking File Type...";

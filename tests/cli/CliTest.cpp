@@ -177,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFails,
     ::testing::Values(
         FailCase{"bad_extension", {"--type", "content", "--in", "content.rdf.u8", "--out", "o.TXT"}, 2,
-                 "Output file must be in .txt, .csv, .tab, or .asc extention", "o.TXT"},
+                 "Output file must be in .txt, .csv, .tab, or .asc extention\n"
+                 "or .sqlite or .db for an SQLite database.\n(o.TXT)\n",
+                 "o.TXT"},
         FailCase{"missing_input", {"--type", "content", "--in", "gone.u8", "--out", "o.txt"}, 2,
                  "RDF file not found: gone.u8", ""},
         FailCase{"no_input", {"--type", "content", "--out", "o.txt"}, 2, "Please select file name to parse", ""},

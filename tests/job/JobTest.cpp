@@ -21,6 +21,10 @@ JobSettings validJob() {
     return j;
 }
 
+// The text outputs' sentence as it always was, and the database endings under it.
+const char* const kBadExtensionText = "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
+                                      "or .sqlite or .db for an SQLite database.";
+
 struct ValidationCase {
     const char* name;
     std::function<void(JobSettings&)> change;
@@ -65,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Minimum file split is in 1000 rows"},
         ValidationCase{"no_output", [](JobSettings& j) { j.outputPath = ""; }, 5, "Please enter output file"},
         ValidationCase{"upper_case_extension", [](JobSettings& j) { j.outputPath = "/out/result.TXT"; }, 6,
-                       "Output file must be in .txt, .csv, .tab, or .asc extention"},
+                       kBadExtensionText},
         ValidationCase{"asc_ok", [](JobSettings& j) { j.outputPath = "/out/a.asc"; }, 0, ""},
         ValidationCase{"database_sqlite", [](JobSettings& j) { j.outputPath = "/out/dmoz.sqlite"; }, 0, ""},
         ValidationCase{"database_upper_case_db", [](JobSettings& j) { j.outputPath = "/out/DMOZ.DB"; }, 0, ""},
@@ -76,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"database_with_split_abc", [](JobSettings& j) { j.outputPath = "/out/d.db", j.splitText = "abc"; },
                        0, ""},
         ValidationCase{"not_quite_a_database", [](JobSettings& j) { j.outputPath = "/out/a.sqlite3"; }, 6,
-                       "Output file must be in .txt, .csv, .tab, or .asc extention"}),
+                       kBadExtensionText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Validation, BadExtensionGetsTxtAppendedAndStillStops) {

@@ -182,7 +182,9 @@ private slots:
         QTest::newRow("no output") << dump << "" << true << "" << "Please enter output file" << "";
         QTest::newRow("upper-case extension")
             << dump << "r.TXT" << true << ""
-            << "Output file must be in .txt, .csv, .tab, or .asc extention" << "r.TXT.txt";
+            << "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
+               "or .sqlite or .db for an SQLite database."
+            << "r.TXT.txt";
     }
     void validation() {
         QFETCH(QString, in);
