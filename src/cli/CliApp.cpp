@@ -46,6 +46,10 @@ std::string terminalText(const std::string& s) {
 }
 
 void say(const std::string& text) { std::cerr << terminalText(text) << std::endl; }
+// The way forward under an error message, when there is one.
+void sayHint(const std::string& hint) {
+    if (!hint.empty()) say(hint);
+}
 
 const char* kUsage =
     "Usage: tallowby-cli JOB.mqp [--repair] [--threads N] [--yes] [--quiet]\n"
@@ -321,6 +325,7 @@ int runCli(int argc, char** argv) {
         } catch (const SaxError& e) {
             say(runErrorMessage(&probe, e.number(), e.description(), monotonicSeconds() - start));
             say("(while checking the kind of " + job.dumpPath + ")");
+            sayHint(failureHint(&probe, job.repair));
             return 3;
         } catch (const std::exception& e) {
             say(runErrorMessage(&probe, 0, e.what(), monotonicSeconds() - start));
@@ -392,6 +397,7 @@ int runCli(int argc, char** argv) {
         reportRepairs();
         say(runErrorMessage(handler.get(), e.number(), e.description(), monotonicSeconds() - start));
         say("(while reading " + job.dumpPath + ")");
+        sayHint(failureHint(handler.get(), job.repair));
         return 3;
     } catch (const std::exception& e) {
         callbacks.endProgress();

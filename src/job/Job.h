@@ -113,4 +113,14 @@ std::string formatSeconds(double seconds);
 std::string runErrorMessage(const DumpHandler* handler, std::int32_t number, const std::string& description,
                             double seconds);
 
+// A line for under a failed check's or run's message, for the two common
+// causes the user can do something about: a file that is empty or is not
+// XML at all, and bytes that are not UTF-8 (or characters XML forbids),
+// which the repair reads. Decided from the parser's error code in the
+// handler's report; empty for every other failure, and for bad bytes when
+// the repair was already on.
+inline constexpr const char* kHintNotXml = "The file is empty or is not an XML dump.";
+inline constexpr const char* kHintRepair = "Tick \"Repair invalid characters\" (tallowby-cli: --repair) to read it.";
+std::string failureHint(const DumpHandler* handler, bool repairing);
+
 } // namespace tallowby

@@ -304,6 +304,68 @@ INSTANTIATE_TEST_SUITE_P(
         UndecodableCase{"utf16_unpaired_surrogate_in_link_2001", "content", utf16Dump(6000, 2001), 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The common causes get one line under the message that says what to do;
+// any other error gets none.
+struct HintCase {
+    const char* name;
+    std::string dump;
+    std::vector<std::string> extraArgs;
+    const char* hint; // the last line of standard error; "" for none
+    friend void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const char* const kNotXml = "The file is empty or is not an XML dump.";
+const char* const kRepairHint = "Tick \"Repair invalid characters\" (tallowby-cli: --repair) to read it.";
+
+std::string withBadByte() {
+    std::string s = contentDump(5);
+    s.replace(s.find("Site 3"), 6, "Site\xE9" "3");
+    return s;
+}
+
+std::string withTagMismatch() {
+    std::string s = contentDump(5);
+    s.replace(s.find("</topic>", s.find("Site 3")), 8, "</topc>");
+    return s;
+}
+
+class CliHints : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(CliHints, LastLineOfTheError) {
+    TempDir dir;
+    test::writeFile(dir.file("dump.rdf.u8"), GetParam().dump);
+    std::vector<std::string> args{"--type", "content", "--in", "dump.rdf.u8", "--out", "o.txt"};
+    args.insert(args.end(), GetParam().extraArgs.begin(), GetParam().extraArgs.end());
+    Result r = run(dir, args);
+    EXPECT_EQ(r.status, 3) << r.err;
+    ASSERT_EQ(r.err.rfind("Error : ", 0), 0u) << r.err;
+    std::string lastLine = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+    if (*GetParam().hint) {
+        EXPECT_EQ(lastLine, std::string(GetParam().hint) + "\n") << r.err;
+    } else {
+        EXPECT_EQ(lastLine.rfind("(while ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find(kNotXml), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("--repair"), std::string::npos) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHints,
+    ::testing::Values(
+        HintCase{"empty_file", "", {}, kNotXml},
+        HintCase{"blanks_only", "  \r\n\r\n", {}, kNotXml},
+        HintCase{"declaration_only", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", {}, kNotXml},
+        HintCase{"plain_text", "Top/Arts\tArts\r\nTop/Science\tScience\r\n", {}, kNotXml},
+        HintCase{"binary_junk", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\xFF\xD8", 22),
+                 {}, kNotXml},
+        HintCase{"bad_utf8_byte", withBadByte(), {}, kRepairHint},
+        HintCase{"bad_utf8_byte_one_thread", withBadByte(), {"--threads", "1"}, kRepairHint},
+        HintCase{"bad_utf8_in_the_kind_check", "<RDF>caf\xE9</RDF>", {}, kRepairHint},
+        HintCase{"tag_mismatch", withTagMismatch(), {}, ""},
+        HintCase{"cut_short", contentDump(5).substr(0, 600), {}, ""},
+        HintCase{"second_root", "<RDF><a/></RDF><RDF/>", {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Repair on: a damaged dump is read to its end, the summary says what was
 // mended and standard error where; a clean dump looks as it does without.
 TEST_F(Cli, RepairReadsADamagedDumpAndSaysWhatItMended) {

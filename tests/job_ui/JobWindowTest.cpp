@@ -105,6 +105,23 @@ int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), 
 
 const QString kSamples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
 
+// A content dump of our own: one category and `links` links of about 150 bytes.
+std::string contentDump(int links) {
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
+                    "xmlns=\"http://dmoz.org/rdf/\">\n<Topic about=\"Top/Arts\"><catid>2</catid></Topic>\n";
+    for (int i = 1; i <= links; ++i)
+        s += "<ExternalPage about=\"http://site" + std::to_string(i) + ".example/\"><d:Title>Site " +
+             std::to_string(i) + "</d:Title><topic>Top/Arts</topic></ExternalPage>\n";
+    return s + "</RDF>\n";
+}
+
+// The same with an error in link `at`: its closing tag misspelt.
+std::string contentDumpBrokenAt(int links, int at) {
+    std::string s = contentDump(links);
+    s.replace(s.find("</topic>", s.find("Site " + std::to_string(at) + "<")), 8, "</topc>");
+    return s;
+}
+
 } // namespace
 
 class JobWindowTest : public QObject {
@@ -474,6 +491,46 @@ private slots:
         QVERIFY(inputsFrame()->isEnabled() && !stopFrame()->isVisibleTo(w.get()));
         int written = lines(readAll(out("o.txt")));
         QVERIFY2(written > 0 && written < 300, "rows before the break stay");
+    }
+
+    // Under the message, what to do about the common causes, and nothing
+    // for any other error.
+    void failureHints_data() {
+        QTest::addColumn<QByteArray>("dump");
+        QTest::addColumn<bool>("kindCheck");
+        QTest::addColumn<QString>("hint");
+        const QString notXml = "The file is empty or is not an XML dump.";
+        const QString repair = "Tick \"Repair invalid characters\" (tallowby-cli: --repair) to read it.";
+        std::string badByte = contentDump(5);
+        badByte.replace(badByte.find("Site 3<"), 6, "Site\xE9" "3");
+        QTest::newRow("empty file") << QByteArray() << true << notXml;
+        QTest::newRow("plain text") << QByteArray("Top/Arts\tArts\r\n") << true << notXml;
+        QTest::newRow("bad UTF-8 byte") << QByteArray::fromStdString(badByte) << false << repair;
+        QTest::newRow("tag mismatch") << QByteArray::fromStdString(contentDumpBrokenAt(5, 3)) << false << QString();
+    }
+    void failureHints() {
+        QFETCH(QByteArray, dump);
+        QFETCH(bool, kindCheck);
+        QFETCH(QString, hint);
+        QFile f(out("dump.u8"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(dump);
+        f.close();
+        fillValidJob(1, out("dump.u8"));
+        if (kindCheck) w->parse();
+        else w->runExtraction();
+        QCOMPARE(prompter.texts.size(), 1);
+        const QString text = prompter.texts.first();
+        QVERIFY2(text.startsWith("Error : [Fatal]"), qPrintable(text));
+        QStringList lines = text.split("\r\n");
+        if (hint.isEmpty()) {
+            QCOMPARE(lines.size(), 2);
+            QVERIFY(lines.last().endsWith(" Seconds"));
+        } else {
+            QCOMPARE(lines.size(), 3);
+            QVERIFY(lines.at(1).endsWith(" Seconds"));
+            QCOMPARE(lines.last(), hint);
+        }
     }
 
     void missingDumpAtRunTime() {

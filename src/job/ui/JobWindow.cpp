@@ -513,6 +513,8 @@ void JobWindow::runExtraction() {
 
 void JobWindow::showRunError(std::int32_t number, const std::string& description, bool extraction) {
     std::string text = runErrorMessage(m_handler.get(), number, description, m_clock.seconds() - m_startTime);
+    const std::string hint = failureHint(m_handler.get(), m_reader && m_reader->repairing());
+    if (!hint.empty()) text += "\r\n" + hint;
     m_prompter.message(q(text));
     m_host.setCommandState(true, false, false);
     if (extraction) m_progressTimer->stop();
