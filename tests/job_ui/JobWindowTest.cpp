@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -28,8 +29,10 @@ namespace {
 struct FakePrompter : Prompter {
     QStringList texts;
     std::deque<Answer> answers; // for Yes/No questions, in order; default No
+    std::function<void()> whileOpen; // what happens while the box is open
     Answer message(const QString& text, Buttons buttons, Icon, const QString&) override {
         texts << text;
+        if (whileOpen) whileOpen();
         if (buttons == Buttons::Ok) return Answer::Ok;
         if (answers.empty()) return Answer::No;
         Answer a = answers.front();
@@ -91,7 +94,8 @@ struct FakeMain : JobWindowHost {
     void setPlacement(const Placement& p) override { place = p; }
     void showJobWindow() override {}
     void showSummary(const RunSummary& v) override { summaries << v; }
-    void showProgress(double, double) override {}
+    QList<double> progress; // the bar's share of the dump, in order; negative hides it
+    void showProgress(double fraction, double) override { progress << fraction; }
 };
 
 std::string readAll(const QString& path) {
@@ -491,6 +495,36 @@ private slots:
         QVERIFY(inputsFrame()->isEnabled() && !stopFrame()->isVisibleTo(w.get()));
         int written = lines(readAll(out("o.txt")));
         QVERIFY2(written > 0 && written < 300, "rows before the break stay");
+    }
+
+    // A run that fails half-way through a dump small enough to be read
+    // ahead whole: the bar shows the half the parse reached, stays there
+    // while the message is open and after it, and goes when the next run starts.
+    void failedRunLeavesTheBarWhereTheParseStopped() {
+        const std::string dump = contentDumpBrokenAt(800, 400);
+        QVERIFY(dump.size() < 256 * 1024);
+        QFile f(out("broken.u8"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(dump.data(), static_cast<qint64>(dump.size()));
+        f.close();
+        fillValidJob(1, out("broken.u8"));
+        double whileOpen = -2;
+        prompter.whileOpen = [&] {
+            QTest::qWait(700); // the progress timer would tick here
+            whileOpen = main.progress.isEmpty() ? -2 : main.progress.last();
+        };
+        w->runExtraction();
+        QCOMPARE(prompter.texts.size(), 1);
+        QVERIFY2(whileOpen > 0.45 && whileOpen < 0.55, qPrintable(QString::number(whileOpen)));
+        QCOMPARE(main.progress.last(), whileOpen);
+        QVERIFY(!progressTimer()->isActive());
+
+        const qsizetype before = main.progress.size();
+        prompter.whileOpen = nullptr;
+        fillValidJob(1, kSamples + "content.rdf.u8");
+        w->parse();
+        QVERIFY(main.progress.size() > before);
+        QCOMPARE(main.progress.at(before), -1.0);
     }
 
     // Under the message, what to do about the common causes, and nothing

@@ -318,6 +318,7 @@ void JobWindow::parse() {
 
     m_startTime = m_clock.seconds();
     m_host.setCommandState(false, false, false);
+    m_host.showProgress(-1, -1); // what a failed run left
     if (!m_reader) m_reader = std::make_unique<SaxReader>();
     // The kind check reads the head of a damaged dump mended as well.
     m_reader->setRepair(job.repair);
@@ -467,6 +468,7 @@ void JobWindow::resumeJob(const QString& line) {
 void JobWindow::runExtraction() {
     m_startTime = m_clock.seconds();
     m_host.setCommandState(false, false, false);
+    m_host.showProgress(-1, -1); // what a failed run left
     m_progressTimer->start();
     if (!m_reader) m_reader = std::make_unique<SaxReader>();
     m_host.setStatusText(msg::kParsing);
@@ -515,12 +517,21 @@ void JobWindow::showRunError(std::int32_t number, const std::string& description
     std::string text = runErrorMessage(m_handler.get(), number, description, m_clock.seconds() - m_startTime);
     const std::string hint = failureHint(m_handler.get(), m_reader && m_reader->repairing());
     if (!hint.empty()) text += "\r\n" + hint;
+    if (extraction) {
+        // The bar stays where the parse stopped, until the next run: the
+        // reader reads ahead of the parse (a small dump at once), so its
+        // read count would claim more than was parsed, and the timer must
+        // not put that back while the message is open.
+        m_progressTimer->stop();
+        if (m_reader && m_reader->totalBytes() > 0)
+            m_host.showProgress(static_cast<double>(m_reader->parsedBytes()) /
+                                    static_cast<double>(m_reader->totalBytes()),
+                                -1);
+    }
     m_prompter.message(q(text));
     m_host.setCommandState(true, false, false);
-    if (extraction) m_progressTimer->stop();
     release();
     m_host.setStatusText("");
-    m_host.showProgress(-1, -1);
 }
 
 void JobWindow::finishOutput() {
