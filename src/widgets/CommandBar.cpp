@@ -88,9 +88,11 @@ QAction* CommandTool::action()
         // Tool bars carry no access keys of their own: their commands are in
         // the menus, and an Alt+letter on a tool button would take the key
         // from the menu bar (Alt+F for "Load from &file" against "&File").
+        // A band whose tools are in no menu may keep them.
         const bool onToolBar = m_band->kind() == CommandBand::Kind::ToolBar ||
                                m_band->kind() == CommandBand::Kind::ChildBand;
-        const QString shown = onToolBar ? withoutAccessKey(m_caption) : m_caption;
+        const QString shown =
+            onToolBar && !m_band->keepsAccessKeys() ? withoutAccessKey(m_caption) : m_caption;
         m_action = new QAction(shown, this);
         m_action->setObjectName(m_key);
         m_action->setIconText(shown);

@@ -178,13 +178,14 @@ private slots:
 
     void newWindowState() {
         QCOMPARE(kindList()->currentRow(), 1);
-        QCOMPARE(filterLabel()->text(), QString("Category Path Filter"));
+        // The captions, with the one access key that leads to the filter box.
+        QCOMPARE(filterLabel()->text(), QString("Category Path Filt&er"));
         QCOMPARE(fieldGrid()->rowCount(), 0);
         CommandBand* band = fieldCommands()->band("fxField");
         QVERIFY(!band->tool("Add")->enabled());
         QVERIFY(!band->tool("Edit")->enabled());
         kindList()->setCurrentRow(0);
-        QCOMPARE(filterLabel()->text(), QString("Set a root"));
+        QCOMPARE(filterLabel()->text(), QString("S&et a root"));
     }
 
     void validation_data() {
@@ -670,6 +671,32 @@ private slots:
         auto saved = readProjectFile(out("saved.mqp").toStdString());
         QVERIFY(saved);
         QCOMPARE(QString::fromStdString(saved->dumpPath), out("jobs/content.rdf.u8"));
+    }
+
+    void dumpDialogOffersTheNamesDumpsHave() {
+        w->browseDump();
+        QCOMPARE(main.dialogs.last.title, QString("Open RDF File"));
+        const QStringList parts = main.dialogs.last.filter.split('|');
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(1).split(';'), (QStringList{"*.rdf.u8", "*.rdf", "*.u8", "*.xml", "*.rdf.u8.gz", "*.rdf.gz",
+                                                      "*.u8.gz", "*.xml.gz"}));
+        QCOMPARE(parts.at(2), QString("All Files (*.*)"));
+        QCOMPARE(parts.at(3), QString("*.*"));
+    }
+
+    // The filter's caption changes width with the file type; the column of
+    // boxes beside the captions stays where it is.
+    void inputColumnStaysPutWhenTheFileTypeChanges() {
+        w->resize(600, 500);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        kindList()->setCurrentRow(0);
+        QApplication::processEvents();
+        const int structureX = dumpEdit()->x();
+        kindList()->setCurrentRow(1);
+        QApplication::processEvents();
+        QCOMPARE(dumpEdit()->x(), structureX);
+        QCOMPARE(filterEdit()->x(), structureX);
     }
 
     void browseRemembersTheFolder() {
