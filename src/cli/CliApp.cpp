@@ -46,6 +46,10 @@ std::string terminalText(const std::string& s) {
 }
 
 void say(const std::string& text) { std::cerr << terminalText(text) << std::endl; }
+// The way forward under an error message, when there is one.
+void sayHint(const std::string& hint) {
+    if (!hint.empty()) say(hint);
+}
 
 const char* kUsage =
     "Usage: tallowby-cli JOB.mqp [--repair] [--threads N] [--yes] [--quiet]\n"
@@ -174,6 +178,7 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
             return 2;
         }
         o.job = *job;
+        resolveProjectPaths(o.job, project);
         // --repair turns repair on for a project that leaves it off.
         o.job.repair = o.job.repair || o.repair;
         return std::nullopt;
@@ -272,8 +277,12 @@ bool askYes(const std::string& question) {
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
+// A one-line message names its file after a colon; one of several lines
+// gets the file on a line of its own, as the wrong-kind message does.
 std::string withFile(const std::string& message, const std::string& path) {
-    return path.empty() ? message : message + ": " + path;
+    if (path.empty()) return message;
+    if (message.find('\n') != std::string::npos) return message + "\r\n(" + path + ")";
+    return message + ": " + path;
 }
 
 } // namespace
@@ -316,6 +325,7 @@ int runCli(int argc, char** argv) {
         } catch (const SaxError& e) {
             say(runErrorMessage(&probe, e.number(), e.description(), monotonicSeconds() - start));
             say("(while checking the kind of " + job.dumpPath + ")");
+            sayHint(failureHint(&probe, job.repair));
             return 3;
         } catch (const std::exception& e) {
             say(runErrorMessage(&probe, 0, e.what(), monotonicSeconds() - start));
@@ -387,6 +397,7 @@ int runCli(int argc, char** argv) {
         reportRepairs();
         say(runErrorMessage(handler.get(), e.number(), e.description(), monotonicSeconds() - start));
         say("(while reading " + job.dumpPath + ")");
+        sayHint(failureHint(handler.get(), job.repair));
         return 3;
     } catch (const std::exception& e) {
         callbacks.endProgress();

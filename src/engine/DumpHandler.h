@@ -65,6 +65,8 @@ public:
     bool hasReport() const { return m_reportLevel != ReportLevel::None; }
     // The text of the last report, as the run's error message shows it.
     const std::string& errorMessage() const { return m_errorMessage; }
+    // The parser's code for that report (libxml2's error number).
+    std::int32_t errorCode() const { return m_errorCode; }
 
     // Closes whatever output the handler holds, keeping every row written.
     virtual void finish() {}
@@ -74,9 +76,10 @@ public:
     void documentLocator(const Locator&) override { m_reportLevel = ReportLevel::None; }
 
 protected:
-    void setReport(ReportLevel level, std::string message) {
+    void setReport(ReportLevel level, std::string message, std::int32_t code) {
         m_reportLevel = level;
         m_errorMessage = std::move(message);
+        m_errorCode = code;
     }
 
     RunCounts m_counts;
@@ -85,6 +88,7 @@ protected:
 private:
     ReportLevel m_reportLevel = ReportLevel::None;
     std::string m_errorMessage;
+    std::int32_t m_errorCode = 0;
 };
 
 } // namespace tallowby

@@ -126,6 +126,9 @@ struct SaxReader::Impl {
     std::exception_ptr pending; // a callback's failure, rethrown once libxml2 has returned
     bool fatal = false;
     bool documentStarted = false;
+    // Where the parser stood when it was stopped: halting it empties its
+    // input, so the place is taken before.
+    std::optional<std::uint64_t> stoppedAt;
     std::string fatalMessage;
     LibxmlAttributes attrs;
 
@@ -153,6 +156,16 @@ struct SaxReader::Impl {
         return msg;
     }
 
+    // Bytes of the document the parser has moved past.
+    std::uint64_t position() const {
+        const xmlParserInputPtr in = ctxt ? ctxt->input : nullptr;
+        return in ? static_cast<std::uint64_t>(in->consumed) + static_cast<std::uint64_t>(in->cur - in->base) : 0;
+    }
+    void stop() {
+        if (!stoppedAt) stoppedAt = position();
+        xmlStopParser(ctxt);
+    }
+
     // Where the parser stands now, for reports that come without a position.
     int currentLine() const { return ctxt && ctxt->input ? ctxt->input->line : 0; }
     int currentColumn() const { return ctxt && ctxt->input ? ctxt->input->col : 0; }
@@ -162,7 +175,7 @@ struct SaxReader::Impl {
         fatal = true;
         fatalMessage = message + " (" + std::to_string(line) + "," + std::to_string(column) + ")";
         // Report only the first fatal error: it is the cause, the rest is noise.
-        xmlStopParser(ctxt);
+        stop();
         ErrorHandler* h = reader->m_errors;
         if (!h) return;
         guarded([&] {
@@ -261,7 +274,7 @@ struct SaxReader::Impl {
             f();
         } catch (...) {
             pending = std::current_exception();
-            xmlStopParser(ctxt);
+            stop();
         }
     }
 
@@ -343,7 +356,7 @@ struct SaxReader::Impl {
 
     void refuse(const char* what) {
         if (refused.empty()) refused = what && *what ? what : "(unnamed)";
-        xmlStopParser(ctxt);
+        stop();
     }
 
     static void onExternalSubset(void* ctx, const xmlChar*, const xmlChar* publicId, const xmlChar* systemId) {
@@ -444,6 +457,7 @@ std::optional<std::string> SaxReader::repairForeignEncoding() const {
 
 void SaxReader::parseFile(const std::string& path) {
     m_bytesRead = 0;
+    m_parsedBytes = 0;
     m_totalBytes = 0;
 
     struct stat st{};
@@ -467,6 +481,7 @@ void SaxReader::parseFile(const std::string& path) {
         options.repair = m_repair.get();
         ParallelParse parallel(*extractor, path, options, [this](std::uint64_t read, const RepairCounts& repaired) {
             m_bytesRead = read;
+            m_parsedBytes = read; // the blocks behind it are replayed
             m_parallelRepaired = repaired;
         });
         struct Forget {
@@ -480,6 +495,7 @@ void SaxReader::parseFile(const std::string& path) {
         }
         m_oneThreadReason = parallel.reason();
         m_bytesRead = 0;
+        m_parsedBytes = 0;
     }
     parseOneThread(path);
 }
@@ -493,9 +509,11 @@ void SaxReader::parseOneThread(const std::string& path) {
         const ChunkReader*& input;
         ~Forget() { input = nullptr; }
     } forget{m_input};
+    std::uint64_t given = 0; // document bytes behind the chunks taken
     auto readChunk = [&]() {
         std::string_view chunk = input.next();
         m_bytesRead = input.offset();
+        given += chunk.size();
         return chunk;
     };
 
@@ -539,15 +557,24 @@ void SaxReader::parseOneThread(const std::string& path) {
 
     LibraryChannels channels(&im);
     auto stopped = [&] { return im.pending || im.fatal || !im.refused.empty(); };
+    // The place the parse has reached, in file bytes: the same as document
+    // bytes for a plain dump; scaled by what the file gave for a gzipped or
+    // mended one.
+    auto noteParsed = [&] {
+        const std::uint64_t at = im.stoppedAt ? *im.stoppedAt : im.position();
+        const std::uint64_t read = m_bytesRead;
+        std::uint64_t file = given == read || given == 0
+                                 ? at
+                                 : static_cast<std::uint64_t>(static_cast<double>(at) * static_cast<double>(read) /
+                                                              static_cast<double>(given));
+        m_parsedBytes = std::min(file, read);
+    };
     auto feed = [&](std::string_view bytes, bool last) {
         int result = xmlParseChunk(im.ctxt, bytes.data(), static_cast<int>(bytes.size()), last ? 1 : 0);
         im.afterPush(result, last);
+        noteParsed();
     };
-    // Bytes of the document the parser has moved past.
-    auto parsedUpTo = [&]() -> std::uint64_t {
-        const xmlParserInputPtr in = im.ctxt->input;
-        return in ? static_cast<std::uint64_t>(in->consumed) + static_cast<std::uint64_t>(in->cur - in->base) : 0;
-    };
+    auto parsedUpTo = [&] { return im.position(); };
     auto push = [&](std::string_view bytes, bool last) {
         if (!last) return feed(bytes, false);
         // Before the end is declared, the parser is let go on while it

@@ -106,6 +106,11 @@ public:
     // file's size: the progress display reads them between callbacks.
     std::uint64_t bytesRead() const { return m_bytesRead; }
     std::uint64_t totalBytes() const { return m_totalBytes; }
+    // File bytes behind the place the parse has reached, which lags
+    // bytesRead() by up to the read-ahead (the whole of a small dump). Exact
+    // for a plain dump, scaled for a gzipped or mended one; updated as each
+    // piece has been parsed. After a parse that failed: where it failed.
+    std::uint64_t parsedBytes() const { return m_parsedBytes; }
 
     // Smaller chunks exercise text arriving in pieces; 0 means the default.
     void setChunkSize(std::size_t bytes) { m_chunk = bytes ? bytes : kDefaultChunk; }
@@ -139,6 +144,7 @@ private:
     ErrorHandler* m_errors = nullptr;
     std::size_t m_chunk = kDefaultChunk;
     std::uint64_t m_bytesRead = 0;
+    std::uint64_t m_parsedBytes = 0;
     std::uint64_t m_totalBytes = 0;
     void parseOneThread(const std::string& path);
 

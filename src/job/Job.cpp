@@ -3,7 +3,10 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include <libxml/xmlerror.h>
+
 #include "ContentExtractor.h"
+#include "KindProbe.h"
 #include "NumberText.h"
 #include "StructureExtractor.h"
 
@@ -134,6 +137,24 @@ std::string runErrorMessage(const DumpHandler* handler, std::int32_t number, con
     if (handler && handler->hasReport()) return "Error : " + handler->errorMessage() + t;
     if (number == kErrFileNotFound) return "Error : File not found" + t;
     return "Error : " + description + t;
+}
+
+std::string failureHint(const DumpHandler* handler, bool repairing) {
+    if (!handler || (handler->reportLevel() != ReportLevel::Fatal && handler->reportLevel() != ReportLevel::Error))
+        return "";
+    switch (handler->errorCode()) {
+    case XML_ERR_DOCUMENT_EMPTY: return kHintNotXml; // no "<" where the document should start
+    case XML_ERR_DOCUMENT_END: {
+        // Said of a file that ends before any element (empty, blanks, only
+        // a declaration), and of a real document with more after its root:
+        // only the first is not a dump at all. An extraction runs only after
+        // the kind check has seen start tags.
+        const auto* probe = dynamic_cast<const KindProbe*>(handler);
+        return probe && probe->recordsFound() == 0 ? kHintNotXml : "";
+    }
+    case XML_ERR_INVALID_CHAR: return repairing ? "" : kHintRepair; // "not proper UTF-8", a forbidden character
+    default: return "";
+    }
 }
 
 } // namespace tallowby

@@ -51,7 +51,10 @@ inline constexpr const char* kInputMissing = "RDF file not found";
 inline constexpr const char* kNoFields = "Please specify output fields";
 inline constexpr const char* kSplitTooSmall = "Minimum file split is in 1000 rows";
 inline constexpr const char* kNoOutput = "Please enter output file";
-inline constexpr const char* kBadExtension = "Output file must be in .txt, .csv, .tab, or .asc extention";
+// The first line is the text outputs' message as it always was; the second
+// names the database endings, which are accepted too.
+inline constexpr const char* kBadExtension = "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
+                                             "or .sqlite or .db for an SQLite database.";
 inline constexpr const char* kSplitDatabase =
     "Splitting applies to text outputs; a database holds every row in one table. Clear the split size.";
 inline constexpr const char* kCheckingType = "Cheking File Type...";
@@ -109,5 +112,15 @@ std::string formatSeconds(double seconds);
 // one, otherwise the failure itself ("File not found" for a missing dump).
 std::string runErrorMessage(const DumpHandler* handler, std::int32_t number, const std::string& description,
                             double seconds);
+
+// A line for under a failed check's or run's message, for the two common
+// causes the user can do something about: a file that is empty or is not
+// XML at all, and bytes that are not UTF-8 (or characters XML forbids),
+// which the repair reads. Decided from the parser's error code in the
+// handler's report; empty for every other failure, and for bad bytes when
+// the repair was already on.
+inline constexpr const char* kHintNotXml = "The file is empty or is not an XML dump.";
+inline constexpr const char* kHintRepair = "Tick \"Repair invalid characters\" (tallowby-cli: --repair) to read it.";
+std::string failureHint(const DumpHandler* handler, bool repairing);
 
 } // namespace tallowby

@@ -1,7 +1,9 @@
 #include "ProjectFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -107,6 +109,30 @@ std::optional<JobSettings> readProjectFile(const std::string& path) {
     job.splitText = lines[5];
     job.repair = lines.size() > 6 && lines[6] == kRepairLine;
     return job;
+}
+
+namespace {
+bool isWindowsAbsolute(const std::string& path) {
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                       (path[2] == '\\' || path[2] == '/');
+    return drive || path.rfind("\\\\", 0) == 0;
+}
+} // namespace
+
+std::string resolveAgainstProject(const std::string& path, const std::string& projectFile) {
+    namespace fs = std::filesystem;
+    if (path.empty() || isWindowsAbsolute(path)) return path;
+    const fs::path given(path);
+    if (given.is_absolute()) return path;
+    std::error_code ec;
+    fs::path folder = fs::absolute(fs::path(projectFile), ec).parent_path();
+    if (ec) return path;
+    return (folder / given).lexically_normal().string();
+}
+
+void resolveProjectPaths(JobSettings& job, const std::string& projectFile) {
+    job.dumpPath = resolveAgainstProject(job.dumpPath, projectFile);
+    job.outputPath = resolveAgainstProject(job.outputPath, projectFile);
 }
 
 } // namespace tallowby

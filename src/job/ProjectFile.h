@@ -40,4 +40,13 @@ inline constexpr const char* kLoadProjectTitle = "Load Project";
 // "unknown file format!" and applies nothing.
 std::optional<JobSettings> readProjectFile(const std::string& path);
 
+// A relative path in a project is read against the project file's folder,
+// not the folder the program happens to run in, so that a job and its files
+// can move together. The result is absolute, since the project file's own
+// path may be relative to the working folder. Absolute paths, Windows ones
+// such as C:\dumps\x.u8 included, and empty texts stay as they are.
+std::string resolveAgainstProject(const std::string& path, const std::string& projectFile);
+// The dump and output paths of a job read from projectFile, resolved so.
+void resolveProjectPaths(JobSettings& job, const std::string& projectFile);
+
 } // namespace tallowby

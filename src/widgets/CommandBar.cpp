@@ -103,8 +103,9 @@ QString CommandTool::shownCaption() const
 {
     const bool onToolBar =
         m_band->kind() == CommandBand::Kind::ToolBar || m_band->kind() == CommandBand::Kind::ChildBand;
+    // A band whose tools are in no menu may keep them.
     if (onToolBar)
-        return withoutAccessKey(m_caption);
+        return m_band->keepsAccessKeys() ? m_caption : withoutAccessKey(m_caption);
     // A menu shows what follows a tab as the item's key, right-aligned. The
     // key is not the action's own shortcut: the window's action runs it.
     const QKeySequence keys = m_band->kind() == CommandBand::Kind::Popup ? m_band->m_bar->shortcut(m_key)

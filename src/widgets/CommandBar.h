@@ -86,6 +86,12 @@ public:
     // Size of the band's widget, in pixels (0 x 0 before it has one).
     QSize size() const;
 
+    // A tool bar shows its captions without access keys, since its commands
+    // are in the menus; a window's own tool bar, whose tools are in no menu,
+    // may keep them. Set before the band's widget is made.
+    bool keepsAccessKeys() const { return m_keepsAccessKeys; }
+    void setKeepsAccessKeys(bool keep) { m_keepsAccessKeys = keep; }
+
 private:
     friend class CommandBar;
     friend class CommandTool;
@@ -98,6 +104,7 @@ private:
     std::vector<CommandBand*> m_children;
     CommandBand* m_current = nullptr;
     bool m_available = true;
+    bool m_keepsAccessKeys = false;
     QWidget* m_widget = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLocalServer>
@@ -680,33 +681,46 @@ private slots:
 
     // ---- the keyboard -------------------------------------------------------------------
 
-    // Every Alt+letter of the main window leads to one place; the menus open
-    // with Alt+F, Alt+T and Alt+H, and PARSE keeps Alt+P.
+    // Every Alt+letter of the main window leads to one place, with either
+    // file type's filter caption; the menus open with Alt+F, Alt+T and
+    // Alt+H, PARSE keeps Alt+P, and the field tools and the filter have
+    // theirs.
     void accessKeysLeadToOnePlace() {
         QVERIFY(w->start(""));
         w->show();
+        auto* kindList = w->findChild<QListWidget*>("kindList");
+        QVERIFY(kindList);
         QMap<QString, QStringList> places; // key -> what carries it
-        auto note = [&](const QString& text, const QString& what) {
-            QKeySequence key = QKeySequence::mnemonic(text);
-            if (!key.isEmpty()) places[key.toString()] << what + " \"" + text + "\"";
-        };
-        for (QWidget* widget : w->findChildren<QWidget*>()) {
-            if (auto* button = qobject_cast<QAbstractButton*>(widget)) note(button->text(), "button");
-            if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy()) note(label->text(), "label");
-            if (auto* tabs = qobject_cast<QTabBar*>(widget))
-                for (int i = 0; i < tabs->count(); ++i) note(tabs->tabText(i), "tab");
-            if (auto* bar = qobject_cast<QMenuBar*>(widget))
-                for (QAction* a : bar->actions()) note(a->text(), "menu");
+        for (int kind : {0, 1}) {
+            kindList->setCurrentRow(kind);
+            places.clear();
+            auto note = [&](const QString& text, const QString& what) {
+                QKeySequence key = QKeySequence::mnemonic(text);
+                if (!key.isEmpty()) places[key.toString()] << what + " \"" + text + "\"";
+            };
+            for (QWidget* widget : w->findChildren<QWidget*>()) {
+                if (auto* button = qobject_cast<QAbstractButton*>(widget)) note(button->text(), "button");
+                if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy()) note(label->text(), "label");
+                if (auto* tabs = qobject_cast<QTabBar*>(widget))
+                    for (int i = 0; i < tabs->count(); ++i) note(tabs->tabText(i), "tab");
+                if (auto* bar = qobject_cast<QMenuBar*>(widget))
+                    for (QAction* a : bar->actions()) note(a->text(), "menu");
+            }
+            QStringList clashes;
+            for (auto it = places.begin(); it != places.end(); ++it)
+                if (it.value().size() > 1) clashes << it.key() + ": " + it.value().join(", ");
+            QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("; ")));
+            QCOMPARE(places.value("Alt+E"),
+                     QStringList{kind == 0 ? "label \"S&et a root\"" : "label \"Category Path Filt&er\""});
         }
-        QStringList clashes;
-        for (auto it = places.begin(); it != places.end(); ++it)
-            if (it.value().size() > 1) clashes << it.key() + ": " + it.value().join(", ");
-        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("; ")));
         QVERIFY(places.value("Alt+F").join("").startsWith("menu"));
         QVERIFY(places.value("Alt+T").join("").startsWith("menu"));
         QVERIFY(places.value("Alt+H").join("").startsWith("menu"));
         QCOMPARE(places.value("Alt+P"), QStringList{"button \"&PARSE\""});
         QCOMPARE(places.value("Alt+S"), QStringList{"button \"&STOP\""});
+        QCOMPARE(places.value("Alt+D"), QStringList{"button \"A&dd\""});
+        QCOMPARE(places.value("Alt+U"), QStringList{"button \"&Up\""});
+        QCOMPARE(places.value("Alt+W"), QStringList{"button \"Do&wn\""});
 
         // Inside the Task menu N, L, S and F run its four commands.
         auto* taskMenu = w->findChild<QMenu*>("mTask");
@@ -772,9 +786,10 @@ private slots:
     void projectsRunTheSameInBothFrontEnds() {
         QTemporaryDir dir;
         const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
-        QVERIFY(QFile::copy(samples + "content.rdf.u8", dir.filePath("content.rdf.u8")));
         const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path()); // the jobs name their files relative to where they run
+        // A path typed into the window (both.txt below) is read from where
+        // the program runs; a project's are read from the project's folder.
+        QDir::setCurrent(dir.path());
         auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
         QVERIFY(w->start(""));
 
@@ -783,7 +798,13 @@ private slots:
         click("toolbar", "mSavePrj");
         QFile original(samples + "content-job.mqp"), again(dir.filePath("again.mqp"));
         QVERIFY(original.open(QIODevice::ReadOnly) && again.open(QIODevice::ReadOnly));
-        QCOMPARE(again.readAll(), original.readAll());
+        // Saved as loaded, but for the two paths, which the window holds
+        // resolved against the samples folder.
+        QByteArray expected = original.readAll();
+        const QByteArray samplesFolder = QDir::cleanPath(QDir(samples).absolutePath()).toUtf8() + "/";
+        expected.replace("\r\ncontent.rdf.u8\r\n", "\r\n" + samplesFolder + "content.rdf.u8\r\n");
+        expected.replace("\r\nlinks.tab\r\n", "\r\n" + samplesFolder + "links.tab\r\n");
+        QCOMPARE(again.readAll(), expected);
 
         JobSettings edited = job()->settings();
         edited.outputPath = "both.txt";

@@ -29,14 +29,16 @@ struct Result {
 
 std::string cliPath() { return test::binaryDir() + "/tallowby-cli"; }
 
-// Starts the program with stdin from /dev/null and its output in files.
-pid_t spawn(const TempDir& dir, const std::vector<std::string>& args) {
+// Starts the program with stdin from /dev/null and its output in files in
+// dir; it runs in dir unless another working folder is given.
+pid_t spawn(const TempDir& dir, const std::vector<std::string>& args, const std::string& workingFolder = "") {
+    const std::string outLog = dir.file("stdout.log"), errLog = dir.file("stderr.log");
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        if (chdir(workingFolder.empty() ? dir.path().c_str() : workingFolder.c_str()) != 0) _exit(127);
         int in = open("/dev/null", O_RDONLY);
-        int out = open("stdout.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(outLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -62,7 +64,9 @@ Result collect(const TempDir& dir, pid_t pid) {
     return r;
 }
 
-Result run(const TempDir& dir, const std::vector<std::string>& args) { return collect(dir, spawn(dir, args)); }
+Result run(const TempDir& dir, const std::vector<std::string>& args, const std::string& workingFolder = "") {
+    return collect(dir, spawn(dir, args, workingFolder));
+}
 
 const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
@@ -173,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFails,
     ::testing::Values(
         FailCase{"bad_extension", {"--type", "content", "--in", "content.rdf.u8", "--out", "o.TXT"}, 2,
-                 "Output file must be in .txt, .csv, .tab, or .asc extention", "o.TXT"},
+                 "Output file must be in .txt, .csv, .tab, or .asc extention\n"
+                 "or .sqlite or .db for an SQLite database.\n(o.TXT)\n",
+                 "o.TXT"},
         FailCase{"missing_input", {"--type", "content", "--in", "gone.u8", "--out", "o.txt"}, 2,
                  "RDF file not found: gone.u8", ""},
         FailCase{"no_input", {"--type", "content", "--out", "o.txt"}, 2, "Please select file name to parse", ""},
@@ -298,6 +304,68 @@ INSTANTIATE_TEST_SUITE_P(
         UndecodableCase{"utf16_unpaired_surrogate_in_link_2001", "content", utf16Dump(6000, 2001), 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The common causes get one line under the message that says what to do;
+// any other error gets none.
+struct HintCase {
+    const char* name;
+    std::string dump;
+    std::vector<std::string> extraArgs;
+    const char* hint; // the last line of standard error; "" for none
+    friend void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const char* const kNotXml = "The file is empty or is not an XML dump.";
+const char* const kRepairHint = "Tick \"Repair invalid characters\" (tallowby-cli: --repair) to read it.";
+
+std::string withBadByte() {
+    std::string s = contentDump(5);
+    s.replace(s.find("Site 3"), 6, "Site\xE9" "3");
+    return s;
+}
+
+std::string withTagMismatch() {
+    std::string s = contentDump(5);
+    s.replace(s.find("</topic>", s.find("Site 3")), 8, "</topc>");
+    return s;
+}
+
+class CliHints : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(CliHints, LastLineOfTheError) {
+    TempDir dir;
+    test::writeFile(dir.file("dump.rdf.u8"), GetParam().dump);
+    std::vector<std::string> args{"--type", "content", "--in", "dump.rdf.u8", "--out", "o.txt"};
+    args.insert(args.end(), GetParam().extraArgs.begin(), GetParam().extraArgs.end());
+    Result r = run(dir, args);
+    EXPECT_EQ(r.status, 3) << r.err;
+    ASSERT_EQ(r.err.rfind("Error : ", 0), 0u) << r.err;
+    std::string lastLine = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+    if (*GetParam().hint) {
+        EXPECT_EQ(lastLine, std::string(GetParam().hint) + "\n") << r.err;
+    } else {
+        EXPECT_EQ(lastLine.rfind("(while ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find(kNotXml), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("--repair"), std::string::npos) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHints,
+    ::testing::Values(
+        HintCase{"empty_file", "", {}, kNotXml},
+        HintCase{"blanks_only", "  \r\n\r\n", {}, kNotXml},
+        HintCase{"declaration_only", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", {}, kNotXml},
+        HintCase{"plain_text", "Top/Arts\tArts\r\nTop/Science\tScience\r\n", {}, kNotXml},
+        HintCase{"binary_junk", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\xFF\xD8", 22),
+                 {}, kNotXml},
+        HintCase{"bad_utf8_byte", withBadByte(), {}, kRepairHint},
+        HintCase{"bad_utf8_byte_one_thread", withBadByte(), {"--threads", "1"}, kRepairHint},
+        HintCase{"bad_utf8_in_the_kind_check", "<RDF>caf\xE9</RDF>", {}, kRepairHint},
+        HintCase{"tag_mismatch", withTagMismatch(), {}, ""},
+        HintCase{"cut_short", contentDump(5).substr(0, 600), {}, ""},
+        HintCase{"second_root", "<RDF><a/></RDF><RDF/>", {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Repair on: a damaged dump is read to its end, the summary says what was
 // mended and standard error where; a clean dump looks as it does without.
 TEST_F(Cli, RepairReadsADamagedDumpAndSaysWhatItMended) {
@@ -377,6 +445,33 @@ TEST_F(Cli, InterruptKeepsRowsAndReportsCanceled) {
     EXPECT_EQ(data.substr(data.size() - 2), "\r\n");
     std::string last = data.substr(data.rfind('\n', data.size() - 3) + 1);
     EXPECT_EQ(last.substr(0, last.find('\t')), std::to_string(rows));
+}
+
+// A project's relative paths are read against the project's folder, so the
+// job runs the same from any working folder and writes beside the project.
+TEST_F(Cli, ProjectPathsAreReadFromTheProjectFolder) {
+    std::filesystem::create_directories(dir.path() / "jobs");
+    std::filesystem::create_directories(dir.path() / "results");
+    std::filesystem::copy_file(dir.file("structure.rdf.u8"), dir.file("jobs/structure.rdf.u8"));
+    std::filesystem::remove(dir.file("structure.rdf.u8"));
+    test::writeFile(dir.file("jobs/here.mqp"), " 0 \r\nstructure.rdf.u8\r\ncats.txt\r\nname;\r\n\r\n\r\n");
+    test::writeFile(dir.file("jobs/there.mqp"),
+                    " 0 \r\n./structure.rdf.u8\r\n../results/cats.txt\r\nname;\r\n\r\n\r\n");
+    struct From {
+        std::string workingFolder, project, output;
+    };
+    for (const From& f : {From{"", "jobs/here.mqp", "jobs/cats.txt"},
+                          From{"/", dir.file("jobs/here.mqp"), "jobs/cats.txt"},
+                          From{dir.file("jobs"), "here.mqp", "jobs/cats.txt"},
+                          From{"/", dir.file("jobs/there.mqp"), "results/cats.txt"},
+                          From{dir.file("results"), "../jobs/there.mqp", "results/cats.txt"}}) {
+        std::filesystem::remove(dir.file(f.output));
+        Result r = run(dir, {f.project, "--quiet"}, f.workingFolder);
+        ASSERT_EQ(r.status, 0) << f.project << " from " << f.workingFolder << ": " << r.err;
+        EXPECT_EQ(summaryValue(r.out, "RDF File"), dir.file("jobs/structure.rdf.u8"));
+        EXPECT_EQ(test::readFile(dir.file(f.output)), "Top\r\nArts\r\n") << f.project;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cats.txt")));
 }
 
 TEST(CliSamples, BundledSampleJobsRun) {

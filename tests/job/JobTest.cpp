@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/xmlerror.h>
+
 #include "ContentExtractor.h"
+#include "KindProbe.h"
 #include "Job.h"
 #include "StructureExtractor.h"
 #include "RunSummary.h"
@@ -20,6 +23,10 @@ JobSettings validJob() {
     j.fields = defaultFields(kContentDump);
     return j;
 }
+
+// The text outputs' sentence as it always was, and the database endings under it.
+const char* const kBadExtensionText = "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
+                                      "or .sqlite or .db for an SQLite database.";
 
 struct ValidationCase {
     const char* name;
@@ -65,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Minimum file split is in 1000 rows"},
         ValidationCase{"no_output", [](JobSettings& j) { j.outputPath = ""; }, 5, "Please enter output file"},
         ValidationCase{"upper_case_extension", [](JobSettings& j) { j.outputPath = "/out/result.TXT"; }, 6,
-                       "Output file must be in .txt, .csv, .tab, or .asc extention"},
+                       kBadExtensionText},
         ValidationCase{"asc_ok", [](JobSettings& j) { j.outputPath = "/out/a.asc"; }, 0, ""},
         ValidationCase{"database_sqlite", [](JobSettings& j) { j.outputPath = "/out/dmoz.sqlite"; }, 0, ""},
         ValidationCase{"database_upper_case_db", [](JobSettings& j) { j.outputPath = "/out/DMOZ.DB"; }, 0, ""},
@@ -76,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"database_with_split_abc", [](JobSettings& j) { j.outputPath = "/out/d.db", j.splitText = "abc"; },
                        0, ""},
         ValidationCase{"not_quite_a_database", [](JobSettings& j) { j.outputPath = "/out/a.sqlite3"; }, 6,
-                       "Output file must be in .txt, .csv, .tab, or .asc extention"}),
+                       kBadExtensionText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Validation, BadExtensionGetsTxtAppendedAndStillStops) {
@@ -165,6 +172,42 @@ TEST(ErrorPath, MessageChoosesReportOrFailure) {
     h.fatalError(at, "Premature end of data", 77);
     EXPECT_EQ(runErrorMessage(&h, kErrParse, "ignored", 0.1234),
               "Error : [Fatal] Premature end of data 77 (3,4)\r\n0.123 Seconds");
+}
+
+// The line under the message comes from the parser's code: the two common
+// causes get theirs, everything else (a warning, a real XML error, bad
+// bytes with the repair already on) none.
+TEST(ErrorPath, HintFromTheParserCode) {
+    struct At : Locator {
+        int lineNumber() const override { return 1; }
+        int columnNumber() const override { return 1; }
+    } at;
+    struct NoAttributes : Attributes {
+        int length() const override { return 0; }
+        std::string_view value(int) const override { return {}; }
+    } none;
+    auto probe = [&](std::int32_t code, bool startTag) {
+        auto p = std::make_unique<KindProbe>();
+        if (startTag) p->startElement("", "RDF", "", none);
+        p->fatalError(at, "m", code);
+        return p;
+    };
+    auto extractor = [&](std::int32_t code, bool warning = false) {
+        auto e = std::make_unique<ContentExtractor>(ExtractorSettings{});
+        if (warning) e->ignorableWarning(at, "m", code);
+        else e->fatalError(at, "m", code);
+        return e;
+    };
+    EXPECT_EQ(failureHint(probe(XML_ERR_DOCUMENT_EMPTY, false).get(), false), kHintNotXml);
+    EXPECT_EQ(failureHint(probe(XML_ERR_DOCUMENT_END, false).get(), false), kHintNotXml);
+    EXPECT_EQ(failureHint(probe(XML_ERR_DOCUMENT_END, true).get(), false), "") << "more after the root";
+    EXPECT_EQ(failureHint(extractor(XML_ERR_DOCUMENT_END).get(), false), "");
+    EXPECT_EQ(failureHint(probe(XML_ERR_INVALID_CHAR, true).get(), false), kHintRepair);
+    EXPECT_EQ(failureHint(extractor(XML_ERR_INVALID_CHAR).get(), false), kHintRepair);
+    EXPECT_EQ(failureHint(extractor(XML_ERR_INVALID_CHAR).get(), true), "") << "the repair is on already";
+    EXPECT_EQ(failureHint(extractor(XML_ERR_INVALID_CHAR, true).get(), false), "") << "a warning stops nothing";
+    EXPECT_EQ(failureHint(extractor(XML_ERR_TAG_NAME_MISMATCH).get(), false), "");
+    EXPECT_EQ(failureHint(nullptr, false), "");
 }
 
 struct TimeCase {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ProjectFile.h"
 #include "TestSupport.h"
 
@@ -125,6 +127,52 @@ TEST(ProjectFile, RepairIsASeventhLineOnlyWhenOn) {
 TEST(ProjectFile, MissingFileIsRefused) {
     TempDir dir;
     EXPECT_FALSE(readProjectFile(dir.file("none.mqp")));
+}
+
+// A project's relative paths are read against its own folder, whatever the
+// working folder; absolute and empty ones stay as written.
+struct ResolveCase {
+    const char* name;
+    std::string project;
+    std::string path;
+    std::string expected;
+    friend void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
+};
+class ResolveAgainstProject : public ::testing::TestWithParam<ResolveCase> {};
+TEST_P(ResolveAgainstProject, Path) {
+    EXPECT_EQ(resolveAgainstProject(GetParam().path, GetParam().project), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveAgainstProject,
+    ::testing::Values(
+        ResolveCase{"bare_name", "/p/jobs/job.mqp", "content.rdf.u8", "/p/jobs/content.rdf.u8"},
+        ResolveCase{"sub_folder", "/p/jobs/job.mqp", "out/links.tab", "/p/jobs/out/links.tab"},
+        ResolveCase{"dot_slash", "/p/jobs/job.mqp", "./content.rdf.u8", "/p/jobs/content.rdf.u8"},
+        ResolveCase{"dot_dot", "/p/jobs/job.mqp", "../dumps/content.rdf.u8", "/p/dumps/content.rdf.u8"},
+        ResolveCase{"dot_dot_twice", "/p/jobs/job.mqp", "../../o.txt", "/o.txt"},
+        ResolveCase{"absolute", "/p/jobs/job.mqp", "/data/c.rdf.u8", "/data/c.rdf.u8"},
+        ResolveCase{"absolute_kept_unnormalised", "/p/jobs/job.mqp", "/data/../c.u8", "/data/../c.u8"},
+        ResolveCase{"empty", "/p/jobs/job.mqp", "", ""},
+        ResolveCase{"windows_drive", "/p/jobs/job.mqp", "C:\\dumps\\content.rdf.u8", "C:\\dumps\\content.rdf.u8"},
+        ResolveCase{"windows_share", "/p/jobs/job.mqp", "\\\\server\\d\\c.u8", "\\\\server\\d\\c.u8"},
+        ResolveCase{"blanks_kept", "/p/jobs/job.mqp", " a b.u8", "/p/jobs/ a b.u8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResolveProjectPaths, RelativeProjectFileIsReadFromTheWorkingFolder) {
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(resolveAgainstProject("d.u8", "jobs/job.mqp"), cwd + "/jobs/d.u8");
+    EXPECT_EQ(resolveAgainstProject("d.u8", "job.mqp"), cwd + "/d.u8");
+    // Both paths of a job, and nothing else of it.
+    JobSettings j;
+    j.dumpPath = "content.rdf.u8";
+    j.outputPath = "../out/links.txt";
+    j.filter = "Top/Arts";
+    j.splitText = "1000";
+    JobSettings expected = j;
+    expected.dumpPath = "/p/jobs/content.rdf.u8";
+    expected.outputPath = "/p/out/links.txt";
+    resolveProjectPaths(j, "/p/jobs/job.mqp");
+    EXPECT_EQ(j, expected);
 }
 
 TEST(FieldListText, CellsPairIntoRows) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -28,8 +29,10 @@ namespace {
 struct FakePrompter : Prompter {
     QStringList texts;
     std::deque<Answer> answers; // for Yes/No questions, in order; default No
+    std::function<void()> whileOpen; // what happens while the box is open
     Answer message(const QString& text, Buttons buttons, Icon, const QString&) override {
         texts << text;
+        if (whileOpen) whileOpen();
         if (buttons == Buttons::Ok) return Answer::Ok;
         if (answers.empty()) return Answer::No;
         Answer a = answers.front();
@@ -91,7 +94,8 @@ struct FakeMain : JobWindowHost {
     void setPlacement(const Placement& p) override { place = p; }
     void showJobWindow() override {}
     void showSummary(const RunSummary& v) override { summaries << v; }
-    void showProgress(double, double) override {}
+    QList<double> progress; // the bar's share of the dump, in order; negative hides it
+    void showProgress(double fraction, double) override { progress << fraction; }
 };
 
 std::string readAll(const QString& path) {
@@ -104,6 +108,23 @@ std::string readAll(const QString& path) {
 int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 const QString kSamples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
+
+// A content dump of our own: one category and `links` links of about 150 bytes.
+std::string contentDump(int links) {
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
+                    "xmlns=\"http://dmoz.org/rdf/\">\n<Topic about=\"Top/Arts\"><catid>2</catid></Topic>\n";
+    for (int i = 1; i <= links; ++i)
+        s += "<ExternalPage about=\"http://site" + std::to_string(i) + ".example/\"><d:Title>Site " +
+             std::to_string(i) + "</d:Title><topic>Top/Arts</topic></ExternalPage>\n";
+    return s + "</RDF>\n";
+}
+
+// The same with an error in link `at`: its closing tag misspelt.
+std::string contentDumpBrokenAt(int links, int at) {
+    std::string s = contentDump(links);
+    s.replace(s.find("</topic>", s.find("Site " + std::to_string(at) + "<")), 8, "</topc>");
+    return s;
+}
 
 } // namespace
 
@@ -157,13 +178,14 @@ private slots:
 
     void newWindowState() {
         QCOMPARE(kindList()->currentRow(), 1);
-        QCOMPARE(filterLabel()->text(), QString("Category Path Filter"));
+        // The captions, with the one access key that leads to the filter box.
+        QCOMPARE(filterLabel()->text(), QString("Category Path Filt&er"));
         QCOMPARE(fieldGrid()->rowCount(), 0);
         CommandBand* band = fieldCommands()->band("fxField");
         QVERIFY(!band->tool("Add")->enabled());
         QVERIFY(!band->tool("Edit")->enabled());
         kindList()->setCurrentRow(0);
-        QCOMPARE(filterLabel()->text(), QString("Set a root"));
+        QCOMPARE(filterLabel()->text(), QString("S&et a root"));
     }
 
     void validation_data() {
@@ -182,7 +204,9 @@ private slots:
         QTest::newRow("no output") << dump << "" << true << "" << "Please enter output file" << "";
         QTest::newRow("upper-case extension")
             << dump << "r.TXT" << true << ""
-            << "Output file must be in .txt, .csv, .tab, or .asc extention" << "r.TXT.txt";
+            << "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
+               "or .sqlite or .db for an SQLite database."
+            << "r.TXT.txt";
     }
     void validation() {
         QFETCH(QString, in);
@@ -474,6 +498,76 @@ private slots:
         QVERIFY2(written > 0 && written < 300, "rows before the break stay");
     }
 
+    // A run that fails half-way through a dump small enough to be read
+    // ahead whole: the bar shows the half the parse reached, stays there
+    // while the message is open and after it, and goes when the next run starts.
+    void failedRunLeavesTheBarWhereTheParseStopped() {
+        const std::string dump = contentDumpBrokenAt(800, 400);
+        QVERIFY(dump.size() < 256 * 1024);
+        QFile f(out("broken.u8"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(dump.data(), static_cast<qint64>(dump.size()));
+        f.close();
+        fillValidJob(1, out("broken.u8"));
+        double whileOpen = -2;
+        prompter.whileOpen = [&] {
+            QTest::qWait(700); // the progress timer would tick here
+            whileOpen = main.progress.isEmpty() ? -2 : main.progress.last();
+        };
+        w->runExtraction();
+        QCOMPARE(prompter.texts.size(), 1);
+        QVERIFY2(whileOpen > 0.45 && whileOpen < 0.55, qPrintable(QString::number(whileOpen)));
+        QCOMPARE(main.progress.last(), whileOpen);
+        QVERIFY(!progressTimer()->isActive());
+
+        const qsizetype before = main.progress.size();
+        prompter.whileOpen = nullptr;
+        fillValidJob(1, kSamples + "content.rdf.u8");
+        w->parse();
+        QVERIFY(main.progress.size() > before);
+        QCOMPARE(main.progress.at(before), -1.0);
+    }
+
+    // Under the message, what to do about the common causes, and nothing
+    // for any other error.
+    void failureHints_data() {
+        QTest::addColumn<QByteArray>("dump");
+        QTest::addColumn<bool>("kindCheck");
+        QTest::addColumn<QString>("hint");
+        const QString notXml = "The file is empty or is not an XML dump.";
+        const QString repair = "Tick \"Repair invalid characters\" (tallowby-cli: --repair) to read it.";
+        std::string badByte = contentDump(5);
+        badByte.replace(badByte.find("Site 3<"), 6, "Site\xE9" "3");
+        QTest::newRow("empty file") << QByteArray() << true << notXml;
+        QTest::newRow("plain text") << QByteArray("Top/Arts\tArts\r\n") << true << notXml;
+        QTest::newRow("bad UTF-8 byte") << QByteArray::fromStdString(badByte) << false << repair;
+        QTest::newRow("tag mismatch") << QByteArray::fromStdString(contentDumpBrokenAt(5, 3)) << false << QString();
+    }
+    void failureHints() {
+        QFETCH(QByteArray, dump);
+        QFETCH(bool, kindCheck);
+        QFETCH(QString, hint);
+        QFile f(out("dump.u8"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(dump);
+        f.close();
+        fillValidJob(1, out("dump.u8"));
+        if (kindCheck) w->parse();
+        else w->runExtraction();
+        QCOMPARE(prompter.texts.size(), 1);
+        const QString text = prompter.texts.first();
+        QVERIFY2(text.startsWith("Error : [Fatal]"), qPrintable(text));
+        QStringList lines = text.split("\r\n");
+        if (hint.isEmpty()) {
+            QCOMPARE(lines.size(), 2);
+            QVERIFY(lines.last().endsWith(" Seconds"));
+        } else {
+            QCOMPARE(lines.size(), 3);
+            QVERIFY(lines.at(1).endsWith(" Seconds"));
+            QCOMPARE(lines.last(), hint);
+        }
+    }
+
     void missingDumpAtRunTime() {
         fillValidJob(1, out("gone.u8"));
         w->runExtraction();
@@ -578,6 +672,53 @@ private slots:
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.get(), &drop);
         QCOMPARE(dumpEdit()->text(), QString("/data/dumps/content.rdf.u8.gz"));
+    }
+
+    // A project names its files relative to its own folder; the window holds
+    // them resolved, runs them from anywhere and saves what it holds.
+    void projectPathsAreReadFromTheProjectFolder() {
+        QVERIFY(QDir(dir.path()).mkpath("jobs"));
+        QVERIFY(QFile::copy(kSamples + "content.rdf.u8", out("jobs/content.rdf.u8")));
+        QFile f(out("jobs/job.mqp"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(" 1 \r\n./content.rdf.u8\r\n../links.txt\r\nlink_id;\r\n\r\n\r\n");
+        f.close();
+        QVERIFY(w->loadProject(out("jobs/job.mqp")));
+        QCOMPARE(dumpEdit()->text(), out("jobs/content.rdf.u8"));
+        QCOMPARE(outputEdit()->text(), out("links.txt"));
+        w->runExtraction();
+        QVERIFY2(prompter.texts.isEmpty(), qPrintable(prompter.texts.join("|")));
+        QCOMPARE(lines(readAll(out("links.txt"))), 300);
+        QVERIFY(w->saveProject(out("saved.mqp")));
+        auto saved = readProjectFile(out("saved.mqp").toStdString());
+        QVERIFY(saved);
+        QCOMPARE(QString::fromStdString(saved->dumpPath), out("jobs/content.rdf.u8"));
+    }
+
+    void dumpDialogOffersTheNamesDumpsHave() {
+        w->browseDump();
+        QCOMPARE(main.dialogs.last.title, QString("Open RDF File"));
+        const QStringList parts = main.dialogs.last.filter.split('|');
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(1).split(';'), (QStringList{"*.rdf.u8", "*.rdf", "*.u8", "*.xml", "*.rdf.u8.gz", "*.rdf.gz",
+                                                      "*.u8.gz", "*.xml.gz"}));
+        QCOMPARE(parts.at(2), QString("All Files (*.*)"));
+        QCOMPARE(parts.at(3), QString("*.*"));
+    }
+
+    // The filter's caption changes width with the file type; the column of
+    // boxes beside the captions stays where it is.
+    void inputColumnStaysPutWhenTheFileTypeChanges() {
+        w->resize(600, 500);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        kindList()->setCurrentRow(0);
+        QApplication::processEvents();
+        const int structureX = dumpEdit()->x();
+        kindList()->setCurrentRow(1);
+        QApplication::processEvents();
+        QCOMPARE(dumpEdit()->x(), structureX);
+        QCOMPARE(filterEdit()->x(), structureX);
     }
 
     void browseRemembersTheFolder() {

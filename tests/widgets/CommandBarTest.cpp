@@ -186,6 +186,7 @@ private slots:
     void fieldBarToolIds();
 
     void shortcutRunsOneEnabledTool();
+    void toolBarThatKeepsAccessKeys();
 };
 
 // ------------------------------------------------------------------- lookup
@@ -858,6 +859,46 @@ void CommandBarTest::shortcutRunsOneEnabledTool()
     const QString key = QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText);
     QCOMPARE(bar.band("mTask")->tool("mNewPrj")->action()->text(), "&New Project\t" + key);
     QCOMPARE(bar.band("toolbar")->tool("mNewPrj")->action()->text(), QString("New Project"));
+}
+
+// A window's own tool bar may keep its captions' access keys: the key is
+// the tool's, the caption is shown with the key marked, and Alt+letter
+// clicks it. Without the switch the same caption loses its key.
+void CommandBarTest::toolBarThatKeepsAccessKeys()
+{
+    CommandBar bar;
+    CommandBand* own = bar.addBand("fxField", "fxField", Kind::ToolBar);
+    own->setKeepsAccessKeys(true);
+    CommandTool* add = bar.addTool(own, "Add", "A&dd", 1);
+    CommandBand* plain = bar.addBand("toolbar", "toolbar", Kind::ToolBar);
+    CommandTool* up = bar.addTool(plain, "Up", "&Up", 4);
+    std::vector<CommandTool*> clicks;
+    connect(&bar, &CommandBar::toolClick, &bar, [&clicks](CommandTool* t) { clicks.push_back(t); });
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QToolBar* ownBar = bar.createToolBar("fxField", &window);
+    QToolBar* plainBar = bar.createToolBar("toolbar", &window);
+    layout->addWidget(ownBar);
+    layout->addWidget(plainBar);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QCOMPARE(own->tool("Add"), add);
+    auto* addButton = qobject_cast<QToolButton*>(ownBar->widgetForAction(add->action()));
+    QVERIFY(addButton);
+    QCOMPARE(addButton->text(), QStringLiteral("A&dd"));
+    auto* upButton = qobject_cast<QToolButton*>(plainBar->widgetForAction(up->action()));
+    QVERIFY(upButton);
+    QCOMPARE(upButton->text(), QStringLiteral("Up"));
+
+    // A button pressed by its key clicks a moment later, as it does by mouse.
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(clicks.size(), std::size_t(1));
+    QCOMPARE(clicks[0], add);
+    QTest::keyClick(&window, Qt::Key_U, Qt::AltModifier);
+    QTest::qWait(300);
+    QCOMPARE(clicks.size(), std::size_t(1));
 }
 
 QTEST_MAIN(CommandBarTest)

@@ -4,6 +4,8 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -56,6 +58,10 @@ std::string s(const QString& q) { return q.toStdString(); }
 // The field grid's designed margin for its scroll bar: 300 twips at 96 dpi.
 constexpr int kGridMarginPx = 20;
 
+// The filter's caption for each file type, with the same access key.
+constexpr const char* kRootCaption = "S&et a root";
+constexpr const char* kFilterCaption = "Category Path Filt&er";
+
 // The field tools, by their IDs in the band.
 enum FieldTool { DefaultTool, AddTool, EditTool, DeleteTool, UpTool, DownTool };
 } // namespace
@@ -105,6 +111,14 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
 
     m_filterLabel = new QLabel(m_inputsFrame);
     m_filterLabel->setObjectName("filterLabel");
+    // The caption changes with the file type; the column of boxes beside it
+    // must not move, so the label is as wide as the wider of its texts.
+    int filterLabelWidth = 0;
+    for (const char* caption : {kRootCaption, kFilterCaption}) {
+        m_filterLabel->setText(caption);
+        filterLabelWidth = std::max(filterLabelWidth, m_filterLabel->sizeHint().width());
+    }
+    m_filterLabel->setMinimumWidth(filterLabelWidth);
     m_filterEdit = new QLineEdit(m_inputsFrame);
     m_filterEdit->setObjectName("filterEdit");
     m_filterLabel->setBuddy(m_filterEdit);
@@ -124,8 +138,13 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     m_fieldCommands = new CommandBar(this);
     m_fieldCommands->setObjectName("fieldCommands");
     CommandBand* band = m_fieldCommands->addBand("fxField", "fxField", CommandBand::Kind::ToolBar);
-    const char* tools[] = {"Default", "Add", "Edit", "Delete", "Up", "Down"};
-    for (int id = DefaultTool; id <= DownTool; ++id) m_fieldCommands->addTool(band, tools[id], tools[id], id);
+    // The tools are in no menu, so they keep access keys where a letter is
+    // free of the window's and the main window's others (D, E, U and W are;
+    // Default, Edit and Delete have none left).
+    band->setKeepsAccessKeys(true);
+    const char* keys[] = {"Default", "Add", "Edit", "Delete", "Up", "Down"};
+    const char* captions[] = {"Default", "A&dd", "Edit", "Delete", "&Up", "Do&wn"};
+    for (int id = DefaultTool; id <= DownTool; ++id) m_fieldCommands->addTool(band, keys[id], captions[id], id);
     QToolBar* fieldTools = m_fieldCommands->createToolBar("fxField", m_inputsFrame);
 
     m_fieldGrid = new QTableWidget(0, 2, m_inputsFrame);
@@ -295,12 +314,13 @@ bool JobWindow::loadProject(const QString& path) {
         m_prompter.message(kUnknownFormat, Prompter::Buttons::Ok, Prompter::Icon::None, kLoadProjectTitle);
         return false;
     }
+    resolveProjectPaths(*job, s(path));
     applySettings(*job);
     return true;
 }
 
 void JobWindow::onKindChanged() {
-    m_filterLabel->setText(m_kindList->currentRow() == kStructureDump ? "Set a root" : "Category Path Filter");
+    m_filterLabel->setText(m_kindList->currentRow() == kStructureDump ? kRootCaption : kFilterCaption);
 }
 
 // ---- PARSE: validation and the kind check -------------------------------------
@@ -320,6 +340,7 @@ void JobWindow::parse() {
 
     m_startTime = m_clock.seconds();
     m_host.setCommandState(false, false, false);
+    m_host.showProgress(-1, -1); // what a failed run left
     if (!m_reader) m_reader = std::make_unique<SaxReader>();
     // The kind check reads the head of a damaged dump mended as well.
     m_reader->setRepair(job.repair);
@@ -472,6 +493,7 @@ void JobWindow::resumeJob(const QString& line) {
 void JobWindow::runExtraction() {
     m_startTime = m_clock.seconds();
     m_host.setCommandState(false, false, false);
+    m_host.showProgress(-1, -1); // what a failed run left
     m_progressTimer->start();
     if (!m_reader) m_reader = std::make_unique<SaxReader>();
     m_host.setStatusText(msg::kParsing);
@@ -518,12 +540,23 @@ void JobWindow::runExtraction() {
 
 void JobWindow::showRunError(std::int32_t number, const std::string& description, bool extraction) {
     std::string text = runErrorMessage(m_handler.get(), number, description, m_clock.seconds() - m_startTime);
+    const std::string hint = failureHint(m_handler.get(), m_reader && m_reader->repairing());
+    if (!hint.empty()) text += "\r\n" + hint;
+    if (extraction) {
+        // The bar stays where the parse stopped, until the next run: the
+        // reader reads ahead of the parse (a small dump at once), so its
+        // read count would claim more than was parsed, and the timer must
+        // not put that back while the message is open.
+        m_progressTimer->stop();
+        if (m_reader && m_reader->totalBytes() > 0)
+            m_host.showProgress(static_cast<double>(m_reader->parsedBytes()) /
+                                    static_cast<double>(m_reader->totalBytes()),
+                                -1);
+    }
     m_prompter.message(q(text));
     m_host.setCommandState(true, false, false);
-    if (extraction) m_progressTimer->stop();
     release();
     m_host.setStatusText("");
-    m_host.showProgress(-1, -1);
 }
 
 void JobWindow::finishOutput() {
@@ -644,7 +677,10 @@ void JobWindow::onFieldTool(CommandTool* tool) {
 
 void JobWindow::browseDump() {
     RememberedFolders& f = m_host.folders();
-    FileDialogRequest r{"Open RDF File", "", q(f.dumpFolder), "RDF U8 (*.u8;*.xml)|*.u8;*.xml|All Files (*.*)|*.*",
+    // The names dumps come under, plain and gzipped (the reader takes both).
+    FileDialogRequest r{"Open RDF File", "", q(f.dumpFolder),
+                        "RDF dumps (*.rdf.u8;*.rdf;*.u8;*.xml;*.rdf.u8.gz;*.rdf.gz;*.u8.gz;*.xml.gz)|"
+                        "*.rdf.u8;*.rdf;*.u8;*.xml;*.rdf.u8.gz;*.rdf.gz;*.u8.gz;*.xml.gz|All Files (*.*)|*.*",
                         4096};
     std::optional<FileChoice> choice = m_host.fileDialogs().open(r);
     if (!choice || choice->path.isEmpty()) return;
