@@ -1,16 +1,19 @@
 #include "CliApp.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <string>
-#include <time.h>
+#include <thread>
 #include <unistd.h>
 
 #include "BuildInfo.h"
 #include "Job.h"
-#include "KindProbe.h"
+#include "JobRunner.h"
 #include "ProjectFile.h"
 #include "SaxReader.h"
 
@@ -19,21 +22,11 @@ namespace tallowby {
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void onInterrupt(int) { g_interrupted = 1; }
-
-struct CancelRequested {};
-
-double monotonicSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// Coarse clock for the per-element check: a few nanoseconds a read.
-double coarseSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+JobRunner* g_runner = nullptr;
+// Ctrl-C is STOP: the run ends at its next element with every counted row written.
+extern "C" void onInterrupt(int) {
+    g_interrupted = 1;
+    if (g_runner) g_runner->requestStopFromSignal();
 }
 
 // Messages from the job's texts use CR LF inside message boxes; a terminal wants LF.
@@ -202,30 +195,49 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
     return std::nullopt;
 }
 
-// The command line's stand-in for the job window: progress on a terminal, Ctrl-C as
-// STOP, and the probe's verdict ending the kind check.
-class CliCallbacks final : public JobCallbacks {
+// The progress line on a terminal: the run's counts, the share of the dump
+// read, the speed and the time left, redrawn four times a second from a
+// thread of its own while the run goes on.
+class ProgressLine {
 public:
-    bool progress = false;
-    const SaxReader* reader = nullptr;
-    const DumpHandler* handler = nullptr;
-    double startTime = 0;
-    std::string verdict;
+    explicit ProgressLine(const JobRunner& runner) : m_runner(runner) {}
+    ~ProgressLine() { stop(); }
 
-    void refreshProgress() override {
-        if (!progress || !handler) return;
-        double now = monotonicSeconds();
-        double elapsed = now - startTime;
-        std::string line = "\rcurrent record:" + std::to_string(handler->recordsTotal()) + " found:" +
-                           std::to_string(handler->recordsFound()) + " records";
-        if (reader && reader->totalBytes() > 0) {
-            double done = static_cast<double>(reader->bytesRead());
-            double total = static_cast<double>(reader->totalBytes());
+    void start() {
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            while (!m_done) {
+                draw();
+                m_wake.wait_for(lock, std::chrono::milliseconds(250));
+            }
+        });
+    }
+    // Draws the last state once more and ends the line.
+    void stop() {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        draw();
+        std::fputs("\n", stderr);
+    }
+
+private:
+    void draw() const {
+        const JobRunner::Progress p = m_runner.progress();
+        std::string line = "\rcurrent record:" + std::to_string(p.counts.recordsTotal) + " found:" +
+                           std::to_string(p.counts.recordsFound) + " records";
+        if (p.totalBytes > 0) {
+            double done = static_cast<double>(p.bytesRead);
+            double total = static_cast<double>(p.totalBytes);
             char buf[128];
             std::snprintf(buf, sizeof buf, "  %5.1f%%", 100.0 * done / total);
             line += buf;
-            if (elapsed > 0.5 && done > 0) {
-                double rate = done / elapsed;
+            if (p.elapsedSeconds > 0.5 && done > 0) {
+                double rate = done / p.elapsedSeconds;
                 long left = static_cast<long>((total - done) / rate + 0.5);
                 std::snprintf(buf, sizeof buf, "  %.1f MB/s  %ld:%02ld:%02ld left", rate / 1e6, left / 3600,
                               (left % 3600) / 60, left % 60);
@@ -235,32 +247,13 @@ public:
         line += "\x1b[K";
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
-        m_shown = true;
     }
 
-    void pumpEvents() override {
-        if (g_interrupted) throw CancelRequested{};
-        if (!progress) return;
-        double now = coarseSeconds();
-        if (now - m_lastRefresh >= 0.25) {
-            m_lastRefresh = now;
-            refreshProgress();
-        }
-    }
-
-    void onVerdict(const std::string& reason) override {
-        verdict = reason;
-        throw ParseStopped{};
-    }
-
-    void endProgress() {
-        if (m_shown) std::fputs("\n", stderr);
-        m_shown = false;
-    }
-
-private:
-    double m_lastRefresh = 0;
-    bool m_shown = false;
+    const JobRunner& m_runner;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
 };
 
 void printSummary(const RunSummary& s) {
@@ -292,6 +285,8 @@ int runCli(int argc, char** argv) {
     if (auto status = parseArgs(argc, argv, o)) return *status;
     JobSettings& job = o.job;
 
+    JobRunner runner;
+    g_runner = &runner;
     struct sigaction sa{};
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
@@ -306,38 +301,19 @@ int runCli(int argc, char** argv) {
 
     makeOutputWritable(job.outputPath);
 
-    CliCallbacks callbacks;
-    callbacks.progress = !o.quiet && isatty(STDERR_FILENO);
-    SaxReader reader;
-    // The kind check reads the head of a damaged dump mended as well.
-    reader.setRepair(job.repair);
-
     // Kind check: the probe ends the parse with its verdict.
-    {
-        double start = monotonicSeconds();
-        KindProbe probe;
-        probe.setCallbacks(&callbacks);
-        reader.setContentHandler(&probe);
-        reader.setErrorHandler(&probe);
-        try {
-            reader.parseFile(job.dumpPath);
-        } catch (const ParseStopped&) {
-        } catch (const SaxError& e) {
-            say(runErrorMessage(&probe, e.number(), e.description(), monotonicSeconds() - start));
-            say("(while checking the kind of " + job.dumpPath + ")");
-            sayHint(failureHint(&probe, job.repair));
-            return 3;
-        } catch (const std::exception& e) {
-            say(runErrorMessage(&probe, 0, e.what(), monotonicSeconds() - start));
-            say("(while checking the kind of " + job.dumpPath + ")");
-            return 3;
-        }
+    const JobRunner::CheckResult check = runner.checkKind(job);
+    switch (check.outcome) {
+    case JobRunner::CheckResult::Outcome::Verdict: break;
+    case JobRunner::CheckResult::Outcome::NoVerdict: say(noVerdictMessage(job.dumpPath)); return 2;
+    case JobRunner::CheckResult::Outcome::Stopped: return 130; // Ctrl-C before a verdict: nothing written
+    case JobRunner::CheckResult::Outcome::Failed:
+        say(check.failure.message);
+        say("(while checking the kind of " + job.dumpPath + ")");
+        sayHint(check.failure.hint);
+        return 3;
     }
-    if (callbacks.verdict.empty()) {
-        say(noVerdictMessage(job.dumpPath));
-        return 2;
-    }
-    VerdictDecision decision = decideVerdict(job.dumpKind, callbacks.verdict);
+    VerdictDecision decision = decideVerdict(job.dumpKind, check.verdict);
     switch (decision.action) {
     case VerdictAction::Run: break;
     case VerdictAction::WrongKind:
@@ -357,61 +333,26 @@ int runCli(int argc, char** argv) {
     }
 
     // The extraction run.
-    reader.setThreads(o.threads);
-    RunSummary summary;
-    std::unique_ptr<Extractor> handler = makeExtractor(job, summary);
-    double start = monotonicSeconds();
-    callbacks.startTime = start;
-    callbacks.reader = &reader;
-    callbacks.handler = handler.get();
-    handler->setCallbacks(&callbacks);
-    reader.setContentHandler(handler.get());
-    reader.setErrorHandler(handler.get());
-    auto fillCounters = [&] {
-        summary.filesCreated = handler->filesCreated();
-        summary.recordsTotal = handler->recordsTotal();
-        summary.recordsFound = handler->recordsFound();
-        summary.totalSeconds = monotonicSeconds() - start;
-        summary.repaired = repairSummary(reader.repairCounts(), reader.repairForeignEncoding());
-    };
+    ProgressLine progress(runner);
+    if (!o.quiet && isatty(STDERR_FILENO)) progress.start();
+    const JobRunner::ExtractionResult run = runner.extract(job, o.threads);
+    progress.stop();
     // The first mends, with their place, go to standard error.
-    auto reportRepairs = [&] {
-        if (!job.repair) return;
-        if (auto foreign = reader.repairForeignEncoding())
+    if (job.repair) {
+        if (auto foreign = runner.repairForeignEncoding())
             say("Not repaired: " + job.dumpPath + " declares the encoding " + *foreign + " and is read as declared");
-        for (const std::string& line : repairNoteLines(reader.repairNotes())) say("Repaired at " + line);
-    };
-    try {
-        reader.parseFile(job.dumpPath);
-    } catch (const CancelRequested&) {
-        handler->finish();
-        fillCounters();
-        callbacks.refreshProgress();
-        callbacks.endProgress();
-        reportRepairs();
-        summary.status = "Canceled";
-        printSummary(summary);
-        return 130;
-    } catch (const SaxError& e) {
-        callbacks.endProgress();
-        reportRepairs();
-        say(runErrorMessage(handler.get(), e.number(), e.description(), monotonicSeconds() - start));
+        for (const std::string& line : runner.repairNotes()) say("Repaired at " + line);
+    }
+    switch (run.outcome) {
+    case JobRunner::ExtractionResult::Outcome::Done: printSummary(runner.summary()); return 0;
+    case JobRunner::ExtractionResult::Outcome::Stopped: printSummary(runner.summary()); return 130;
+    case JobRunner::ExtractionResult::Outcome::Failed:
+        say(run.failure.message);
         say("(while reading " + job.dumpPath + ")");
-        sayHint(failureHint(handler.get(), job.repair));
-        return 3;
-    } catch (const std::exception& e) {
-        callbacks.endProgress();
-        say(runErrorMessage(handler.get(), 0, e.what(), monotonicSeconds() - start));
-        say("(while reading " + job.dumpPath + ")");
+        sayHint(run.failure.hint);
         return 3;
     }
-    fillCounters();
-    callbacks.refreshProgress();
-    callbacks.endProgress();
-    reportRepairs();
-    summary.status = "Done";
-    printSummary(summary);
-    return 0;
+    return 3;
 }
 
 } // namespace tallowby
