@@ -26,6 +26,7 @@
 #include <QtTest>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <cstring>
 #include <thread>
@@ -88,9 +89,14 @@ struct FakeProcess : ProcessControl {
         if (atExit) atExit();
     }
 };
+// The run reads it on its own thread, the window on its.
 struct FakeClock : Clock {
     double t = 0;
-    double seconds() override { return t += 0.001; }
+    std::mutex mutex;
+    double seconds() override {
+        std::lock_guard lock(mutex);
+        return t += 0.001;
+    }
 };
 struct FakeLock : InstanceLock {
     bool free = true;
@@ -215,6 +221,22 @@ class MainWindowTest : public QObject {
     JobWindow* job() const { return w->jobWindow(); }
     QString dirDat() const { return configDir->filePath("dir.dat"); }
     void click(const char* band, const char* key) { commands()->click(tool(band, key)); }
+    // The job's check or run goes on a thread of its own: waits for its end
+    // and for what the windows do then.
+    bool jobIdle() {
+        QElapsedTimer t;
+        t.start();
+        while (job()->isRunning() && t.elapsed() < 60000) QTest::qWait(2);
+        return !job()->isRunning();
+    }
+    // Waits until the running job has written rows.
+    bool jobWriting() {
+        QElapsedTimer t;
+        t.start();
+        while (job()->currentCounts().recordsFound == 0 && job()->isRunning() && t.elapsed() < 30000)
+            QTest::qWait(1);
+        return job()->currentCounts().recordsFound > 0 && job()->isRunning();
+    }
 
 
 private slots:
@@ -321,6 +343,7 @@ private slots:
         QVERIFY(w->start(argumentTextOf({"tallowby", relaunchArgument(d)})));
         QVERIFY(w->relaunched());
         w->finishStart();
+        QVERIFY(jobIdle());
         QVERIFY(job()->findChild<QCheckBox*>("repairCheck")->isChecked());
         QVERIFY2(prompter.texts.isEmpty(), qPrintable(prompter.texts.join(" | ")));
         QCOMPARE(w->dialogs, QStringList{"Summary"});
@@ -646,7 +669,7 @@ private slots:
     void closingDuringARunKeepsEveryCountedRow() {
         QTemporaryDir dir;
         std::string body;
-        for (int i = 1; i <= 20000; ++i)
+        for (int i = 1; i <= 200000; ++i)
             body += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\"><d:Title>t" +
                     std::to_string(i) + "</d:Title></ExternalPage>\n";
         const QString dump = dir.filePath("big.rdf.u8");
@@ -670,10 +693,11 @@ private slots:
             onDisk = static_cast<int>(std::count(data.begin(), data.end(), '\n'));
             tail = data.size() >= 2 ? data.substr(data.size() - 2) : data;
         };
-        QTimer::singleShot(0, w.get(), [this] { w->close(); });
         job()->runExtraction();
+        QVERIFY(jobWriting());
+        w->close();
         QCOMPARE(process.exits, 1);
-        QVERIFY2(counted > 0 && counted < 20000, "the window closed part-way through the run");
+        QVERIFY2(counted > 0 && counted < 200000, "the window closed part-way through the run");
         QCOMPARE(onDisk, static_cast<int>(counted));
         QCOMPARE(tail, std::string("\r\n"));
         QVERIFY2(dialogs.requests.isEmpty() && w->dialogs.isEmpty(), "no summary");
@@ -823,6 +847,7 @@ private slots:
         QVERIFY(QFile::rename(dir.filePath("both.dat"), dir.filePath("cli.dat")));
 
         job()->runExtraction();
+        QVERIFY(jobIdle());
         QCOMPARE(w->dialogs, QStringList{"Summary"});
         for (const char* ext : {".txt", ".dat"}) {
             QFile a(dir.filePath(QString("cli") + ext)), b(dir.filePath(QString("both") + ext));
@@ -942,6 +967,7 @@ private slots:
                               dir.filePath("links.txt").toStdString(), defaultFields(kContentDump), "", ""});
         w->press = "viewResultButton";
         job()->runExtraction();
+        QVERIFY(jobIdle());
         QCOMPARE(w->dialogs, QStringList{"Summary"});
         QCOMPARE(w->view(), MainWindow::View::Viewer);
         QCOMPARE(w->viewer()->lineCount(), std::uint64_t(300));
@@ -1064,7 +1090,7 @@ private slots:
         QVERIFY(writeProjectFile(handed.toStdString(),
                                  JobSettings{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
         std::string body;
-        for (int i = 1; i <= 5000; ++i)
+        for (int i = 1; i <= 200000; ++i)
             body += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\"><d:Title>t</d:Title></ExternalPage>\n";
         {
             std::ofstream out(dir.filePath("big.u8").toStdString(), std::ios::binary);
@@ -1077,17 +1103,14 @@ private slots:
         const JobSettings running{kContentDump, dir.filePath("big.u8").toStdString(),
                                   dir.filePath("o.txt").toStdString(), {{"link_id", ""}, {"url", ""}}, "", ""};
         job()->applySettings(running);
-        bool wasRunning = false;
-        QTimer::singleShot(0, w.get(), [&] {
-            wasRunning = job()->isRunning();
-            relay.receiver(handed);
-        });
         job()->runExtraction();
-        QVERIFY(wasRunning);
+        QVERIFY(jobWriting());
+        relay.receiver(handed);
+        QVERIFY(jobIdle());
         QCOMPARE(prompter.texts, QStringList{message.arg(handed)});
         QVERIFY(job()->settings() == running);
         QCOMPARE(w->dialogs, QStringList{"Summary"});
-        QCOMPARE(countLines(dir.filePath("o.txt")), 5000);
+        QCOMPARE(countLines(dir.filePath("o.txt")), 200000);
         QCOMPARE(w->viewer()->lineCount(), std::uint64_t(0));
         QCOMPARE(w->view(), MainWindow::View::Job);
     }

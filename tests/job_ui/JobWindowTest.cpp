@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <deque>
+#include <mutex>
 #include <functional>
 #include <fstream>
 #include <sstream>
@@ -51,10 +52,15 @@ struct FakeProcess : ProcessControl {
     void exitNow(int) override {}
 };
 
+// The run reads it on its own thread, the window on its.
 struct FakeClock : Clock {
     double t = 5000;
     double step = 0.001;
-    double seconds() override { return t += step; }
+    std::mutex mutex;
+    double seconds() override {
+        std::lock_guard lock(mutex);
+        return t += step;
+    }
 };
 
 struct FakeDialogs : FileDialogs {
@@ -158,6 +164,30 @@ class JobWindowTest : public QObject {
 
     QString out(const QString& name) const { return dir.filePath(name); }
 
+    // The check or run goes on a thread of its own: waits for its end, and
+    // for what the window does then.
+    bool idle() {
+        QElapsedTimer t;
+        t.start();
+        while (w->isRunning() && t.elapsed() < 60000) QTest::qWait(2);
+        return !w->isRunning();
+    }
+    // A dump big enough to still be running when the test acts on it, once
+    // the run has written its first rows.
+    QString bigDump() {
+        const QString path = out("big.u8");
+        if (!QFile::exists(path)) {
+            std::ofstream(path.toStdString(), std::ios::binary) << contentDump(400000);
+        }
+        return path;
+    }
+    bool rowsCounted() {
+        QElapsedTimer t;
+        t.start();
+        while (w->currentCounts().recordsFound == 0 && w->isRunning() && t.elapsed() < 30000) QTest::qWait(1);
+        return w->currentCounts().recordsFound > 0 && w->isRunning();
+    }
+
     void fillValidJob(int list, const QString& dump) {
         kindList()->setCurrentRow(list);
         dumpEdit()->setText(dump);
@@ -220,6 +250,7 @@ private slots:
         splitEdit()->setText(split);
         if (fields) fieldCommands()->click(fieldCommands()->band("fxField")->tool("Default"));
         w->parse();
+        QVERIFY(idle());
         QCOMPARE(prompter.texts, QStringList{message});
         QCOMPARE(outputEdit()->text(), outAfter);
         QVERIFY2(main.states.isEmpty(), "nothing starts after a failed check");
@@ -295,6 +326,7 @@ private slots:
             d.fields = fields;
             d.reason = "nothing to do";
             w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+            QVERIFY(idle());
         } else {
             JobSettings job;
             job.fields = fields;
@@ -328,6 +360,7 @@ private slots:
         repair->setChecked(true);
         QVERIFY(w->settings().repair);
         w->runExtraction();
+        QVERIFY(idle());
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
         QCOMPARE(s.status, std::string("Done"));
@@ -338,6 +371,7 @@ private slots:
         // Off, the same dump stops at the byte, as it always did.
         repair->setChecked(false);
         w->runExtraction();
+        QVERIFY(idle());
         QCOMPARE(main.summaries.size(), 1);
         QCOMPARE(prompter.texts.size(), 1);
         QVERIFY(prompter.texts.first().startsWith("Error : [Fatal] "));
@@ -346,6 +380,7 @@ private slots:
         d.repair = true;
         d.reason = "nothing to do";
         w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+        QVERIFY(idle());
         QVERIFY(repair->isChecked());
     }
 
@@ -354,6 +389,7 @@ private slots:
         filterEdit()->setText(" Top/Arts ");
         splitEdit()->setText("5000");
         w->parse();
+        QVERIFY(idle());
         QCOMPARE(main.status.first(), QString("Cheking File Type..."));
         QCOMPARE(main.states.first(), std::make_tuple(false, false, false));
         QCOMPARE(process.started.size(), 1);
@@ -379,6 +415,7 @@ private slots:
         f.close();
         fillValidJob(1, small);
         w->parse();
+        QVERIFY(idle());
         QVERIFY(process.started.isEmpty());
         QCOMPARE(prompter.texts, QStringList{QString::fromStdString(noVerdictMessage(small.toStdString()))});
         QVERIFY(prompter.texts.first().startsWith("No verdict: " + small + " ended within its first 1000 start tags"));
@@ -446,6 +483,7 @@ private slots:
         d.fields = defaultFields(list);
         d.reason = reason.toStdString();
         w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+        QVERIFY(idle());
         QCOMPARE(prompter.texts, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(QFile::exists(out("r.txt")), runs);
         QCOMPARE(main.summaries.size(), runs ? 1 : 0);
@@ -460,6 +498,7 @@ private slots:
         fillValidJob(1, kSamples + "content.rdf.u8");
         splitEdit()->setText("1000");
         w->runExtraction();
+        QVERIFY(idle());
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
         QCOMPARE(s.status, std::string("Done"));
@@ -487,6 +526,7 @@ private slots:
         f.close();
         fillValidJob(1, out("cut.u8"));
         w->runExtraction();
+        QVERIFY(idle());
         QCOMPARE(prompter.texts.size(), 1);
         QRegularExpression shape(R"(^Error : \[Fatal\] .+ -?\d+ \(\d+,\d+\)\r\n[0-9.]+ Seconds$)");
         QVERIFY2(shape.match(prompter.texts.first()).hasMatch(), qPrintable(prompter.texts.first()));
@@ -515,6 +555,7 @@ private slots:
             whileOpen = main.progress.isEmpty() ? -2 : main.progress.last();
         };
         w->runExtraction();
+        QVERIFY(idle());
         QCOMPARE(prompter.texts.size(), 1);
         QVERIFY2(whileOpen > 0.45 && whileOpen < 0.55, qPrintable(QString::number(whileOpen)));
         QCOMPARE(main.progress.last(), whileOpen);
@@ -524,6 +565,7 @@ private slots:
         prompter.whileOpen = nullptr;
         fillValidJob(1, kSamples + "content.rdf.u8");
         w->parse();
+        QVERIFY(idle());
         QVERIFY(main.progress.size() > before);
         QCOMPARE(main.progress.at(before), -1.0);
     }
@@ -554,6 +596,7 @@ private slots:
         fillValidJob(1, out("dump.u8"));
         if (kindCheck) w->parse();
         else w->runExtraction();
+        QVERIFY(idle());
         QCOMPARE(prompter.texts.size(), 1);
         const QString text = prompter.texts.first();
         QVERIFY2(text.startsWith("Error : [Fatal]"), qPrintable(text));
@@ -571,36 +614,56 @@ private slots:
     void missingDumpAtRunTime() {
         fillValidJob(1, out("gone.u8"));
         w->runExtraction();
+        QVERIFY(idle());
         QCOMPARE(prompter.texts.size(), 1);
         QVERIFY(prompter.texts.first().startsWith("Error : File not found\r\n"));
         QVERIFY(prompter.texts.first().endsWith(" Seconds"));
     }
 
+    // While the question is open the run waits: nothing more is written
+    // until the user answers.
     void stopAnsweredNoLetsTheRunFinish() {
-        // The clock moves fast enough for the window to get its turns
-        // within a 300-link run.
-        clock.step = 0.02;
-        fillValidJob(1, kSamples + "content.rdf.u8");
-        QTimer::singleShot(0, w.get(), [this] { w->stop(); });
+        fillValidJob(1, bigDump());
+        std::uint64_t asked = 0, later = 0;
+        prompter.whileOpen = [&] {
+            QTest::qWait(50); // the run reaches the end of the element it is in, and waits there
+            asked = w->currentCounts().recordsFound;
+            QTest::qWait(100);
+            later = w->currentCounts().recordsFound;
+        };
         w->runExtraction();
+        QVERIFY(rowsCounted());
+        w->stop();
+        QVERIFY(idle());
         QCOMPARE(prompter.texts, QStringList{"You're going to cancel the process, are you sure?"});
+        QVERIFY(asked > 0 && asked < 400000);
+        QCOMPARE(later, asked);
         QCOMPARE(main.summaries.size(), 1);
         QCOMPARE(main.summaries.first().status, std::string("Done"));
+        QCOMPARE(main.summaries.first().recordsFound, std::uint64_t(400000));
         QVERIFY(process.started.isEmpty());
     }
 
+    // The hand-over carries the counts of the moment the user answered.
     void stopAnsweredYesHandsOverWithRowsKept() {
-        clock.step = 0.02;
-        fillValidJob(1, kSamples + "content.rdf.u8");
+        fillValidJob(1, bigDump());
         prompter.answers.push_back(Prompter::Answer::Yes);
-        QTimer::singleShot(0, w.get(), [this] { w->stop(); });
+        std::uint64_t answered = 0;
+        prompter.whileOpen = [&] {
+            QTest::qWait(50);
+            answered = w->currentCounts().recordsFound;
+        };
         w->runExtraction();
+        QVERIFY(rowsCounted());
+        w->stop();
+        QVERIFY(idle());
         QVERIFY(main.summaries.isEmpty());
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 1);
         RelaunchData d = parseRelaunchLine(process.started.first().toStdString());
         QCOMPARE(d.reason, std::string("stop"));
-        QVERIFY(d.counts.recordsFound > 0 && d.counts.recordsFound < 300);
+        QVERIFY(d.counts.recordsFound > 0 && d.counts.recordsFound < 400000);
+        QCOMPARE(d.counts.recordsFound, answered);
         QCOMPARE(d.counts.recordsTotal, d.counts.recordsFound);
         QCOMPARE(d.counts.filesCreated, 1u);
         std::string data = readAll(out("o.txt"));
@@ -620,6 +683,7 @@ private slots:
         fillValidJob(1, kSamples + "content.rdf.u8");
         if (afterARun) {
             w->runExtraction();
+            QVERIFY(idle());
             QCOMPARE(main.summaries.size(), 1);
         }
         prompter.answers.push_back(Prompter::Answer::Yes);
@@ -633,10 +697,10 @@ private slots:
     // No new process could be started: rather than end and lose the job,
     // this process carries on with it as the new one would have.
     void handOverThatCannotStartCarriesOnHere() {
-        clock.step = 0.02;
         process.canStart = false;
         fillValidJob(1, kSamples + "content.rdf.u8");
         w->parse();
+        QVERIFY(idle());
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 0);
         QCOMPARE(main.summaries.size(), 1);
@@ -645,8 +709,11 @@ private slots:
         QVERIFY(inputsFrame()->isEnabled());
 
         prompter.answers.push_back(Prompter::Answer::Yes);
-        QTimer::singleShot(0, w.get(), [this] { w->stop(); });
+        fillValidJob(1, bigDump());
         w->runExtraction();
+        QVERIFY(rowsCounted());
+        w->stop();
+        QVERIFY(idle());
         QCOMPARE(main.summaries.size(), 2);
         QCOMPARE(main.summaries.last().status, std::string("Canceled"));
         QCOMPARE(main.summaries.last().recordsFound, static_cast<std::uint64_t>(lines(readAll(out("o.txt")))));
@@ -687,6 +754,7 @@ private slots:
         QCOMPARE(dumpEdit()->text(), out("jobs/content.rdf.u8"));
         QCOMPARE(outputEdit()->text(), out("links.txt"));
         w->runExtraction();
+        QVERIFY(idle());
         QVERIFY2(prompter.texts.isEmpty(), qPrintable(prompter.texts.join("|")));
         QCOMPARE(lines(readAll(out("links.txt"))), 300);
         QVERIFY(w->saveProject(out("saved.mqp")));

@@ -342,15 +342,14 @@ std::string MainWindow::foldersFile() const {
 }
 
 void MainWindow::quit() {
-    // Every window goes without a question; the job window keeps what it
-    // holds while a run is on the stack below this call.
+    // Every window goes without a question.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isWindow() && qobject_cast<QDialog*>(w)) w->close();
     m_intro->close();
     m_jobWindow->close();
     m_viewer->close();
-    // A run may be on the stack below this call (the window was closed while
-    // it ran): its rows still in memory reach the file before the process goes.
+    // A run may be going on (the window was closed while it ran): it stops,
+    // and its rows still in memory reach the file before the process goes.
     m_jobWindow->finishOutput();
     m_process.exitNow(0);
 }

@@ -1,9 +1,5 @@
 #include "JobWindow.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 
 #include <QApplication>
@@ -28,29 +24,12 @@
 
 #include "CommandBar.h"
 #include "FieldDialog.h"
-#include "KindProbe.h"
 #include "ProjectFile.h"
 #include "RelaunchLine.h"
 
 namespace tallowby {
 
 namespace {
-
-// Qt's painting runs AVX code that can return with the upper halves of the
-// vector registers in use. Until something clears them, every SSE
-// instruction of the parse pays for it (the x86 SSE/AVX transition), and
-// glibc's string functions on AVX-512 machines never do: a run in the window
-// measured about 12 % slower than tallowby-cli for that alone. So the state is
-// cleared before the parse and after every turn of the event loop.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx"))) void zeroUpperVectorState() { _mm256_zeroupper(); }
-void clearUpperVectorState() {
-    static const bool hasAvx = __builtin_cpu_supports("avx");
-    if (hasAvx) zeroUpperVectorState();
-}
-#else
-void clearUpperVectorState() {}
-#endif
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
@@ -68,7 +47,8 @@ enum FieldTool { DefaultTool, AddTool, EditTool, DeleteTool, UpTool, DownTool };
 
 JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& process, Clock& clock,
                      QWidget* parent)
-    : QWidget(parent), m_host(host), m_prompter(prompter), m_process(process), m_clock(clock) {
+    : QWidget(parent), m_host(host), m_prompter(prompter), m_process(process), m_clock(clock),
+      m_runner([&clock] { return clock.seconds(); }) {
     setWindowTitle("Parse");
     setAcceptDrops(true);
 
@@ -234,7 +214,13 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     outer->setContentsMargins(4, 4, 4, 4);
 }
 
-JobWindow::~JobWindow() = default;
+JobWindow::~JobWindow() {
+    if (m_worker.joinable()) {
+        m_closing = true;
+        m_runner.requestStop();
+        m_worker.join();
+    }
+}
 
 // ---- the job as the controls hold it ----------------------------------------
 
@@ -326,9 +312,7 @@ void JobWindow::onKindChanged() {
 // ---- PARSE: validation and the kind check -------------------------------------
 
 void JobWindow::parse() {
-    // An output left open by an interrupted run must not block this one.
-    if (m_handler) m_handler->finish();
-
+    if (isRunning()) return;
     JobSettings job = settings();
     if (auto bad = validateJob(job)) {
         m_prompter.message(q(bad->message));
@@ -341,33 +325,28 @@ void JobWindow::parse() {
     m_startTime = m_clock.seconds();
     m_host.setCommandState(false, false, false);
     m_host.showProgress(-1, -1); // what a failed run left
-    if (!m_reader) m_reader = std::make_unique<SaxReader>();
-    // The kind check reads the head of a damaged dump mended as well.
-    m_reader->setRepair(job.repair);
     m_host.setStatusText(msg::kCheckingType);
     describeJob(job, m_summary);
+    m_phase = Phase::Checking;
+    startWorker([this, job] {
+        const JobRunner::CheckResult result = m_runner.checkKind(job);
+        QMetaObject::invokeMethod(this, [this, result] { onCheckEnded(result); }, Qt::QueuedConnection);
+    });
+}
 
-    m_handler = std::make_unique<KindProbe>();
-    m_handler->setCallbacks(this);
-    m_reader->setContentHandler(m_handler.get());
-    m_reader->setErrorHandler(m_handler.get());
-    try {
-        m_reader->parseFile(job.dumpPath);
-    } catch (const ParseStopped&) {
-        continueHere(); // handed over: this process is ending, unless no new one started
-        return;
-    } catch (const SaxError& e) {
-        showRunError(e.number(), e.description(), false);
-        return;
-    } catch (const std::exception& e) {
-        showRunError(0, e.what(), false);
-        return;
+void JobWindow::onCheckEnded(const JobRunner::CheckResult& result) {
+    endWorker();
+    if (m_closing) return;
+    switch (result.outcome) {
+    case JobRunner::CheckResult::Outcome::Verdict: handOver(result.verdict); return;
+    case JobRunner::CheckResult::Outcome::Failed: showRunError(result.failure, false); return;
+    case JobRunner::CheckResult::Outcome::NoVerdict:
+    case JobRunner::CheckResult::Outcome::Stopped: break;
     }
     // The document ended before any verdict: an XML file, but not a dump.
     m_host.setCommandState(true, false, false);
-    release();
     m_host.setStatusText("");
-    m_prompter.message(q(noVerdictMessage(job.dumpPath)));
+    m_prompter.message(q(noVerdictMessage(s(m_dumpEdit->text()))));
 }
 
 // ---- the hand-over --------------------------------------------------------------
@@ -386,60 +365,47 @@ void JobWindow::handOver(const std::string& reason) {
     d.width = p.width;
     d.height = p.height;
     d.windowState = p.state;
-    if (m_handler) d.counts = m_handler->counts();
+    // The check or run has ended: its counts are those it stopped at.
+    d.counts = m_runner.progress().counts;
     d.elapsedSeconds = m_clock.seconds() - m_startTime;
     d.summaryFilter = m_summary.filter;
     d.summarySplitFile = m_summary.splitFile;
     d.reason = reason;
     d.repair = m_repairCheck->isChecked();
     // What the run mended so far goes to the summary of the new process.
-    if (d.repair && m_reader && dynamic_cast<Extractor*>(m_handler.get()))
-        d.repaired = repairSummary(m_reader->repairCounts(), std::nullopt);
+    if (d.repair) d.repaired = m_runner.repairedCounts();
     const std::string line = buildRelaunchLine(d);
 
-    // Every row written so far reaches the file before the process goes.
-    if (m_handler) m_handler->finish();
     std::string argumentText = line.substr(line.find_first_not_of(' '));
-    m_handedOver = true;
     if (!m_process.startSelf(q(argumentText))) {
         // Ending now would lose the job: this process carries on with it
-        // instead, as the new one would have, once the parse has unwound.
-        m_continueHere = argumentText;
+        // instead, as the new one would have.
+        m_progressTimer->stop();
+        m_host.setCommandState(true, false, false);
+        m_host.setStatusText("");
+        m_host.showProgress(-1, -1);
+        resumeJob(q(argumentText));
         return;
     }
+    m_handedOver = true;
     m_host.quit();
-}
-
-bool JobWindow::continueHere() {
-    if (m_continueHere.empty()) return false;
-    std::string line = std::move(m_continueHere);
-    m_continueHere.clear();
-    m_handedOver = false;
-    m_progressTimer->stop();
-    release();
-    m_host.setCommandState(true, false, false);
-    m_host.setStatusText("");
-    m_host.showProgress(-1, -1);
-    resumeJob(q(line));
-    return true;
-}
-
-void JobWindow::onVerdict(const std::string& reason) {
-    handOver(reason);
-    // Only reached where quit() returns (under test): end the parse that called us.
-    throw ParseStopped{};
 }
 
 void JobWindow::stop() {
     // STOP cancels an extraction and nothing else: without one there is no
     // job to hand over, and a new process would show a run that never was.
-    if (m_handedOver || !dynamic_cast<Extractor*>(m_handler.get())) return;
+    if (m_phase != Phase::Extracting || m_stopAsked || m_handedOver) return;
+    // The run waits while the user decides, so that what is handed over is
+    // what there was when the user answered.
+    m_runner.pause();
     if (m_prompter.message("You're going to cancel the process, are you sure?", Prompter::Buttons::YesNo) !=
-        Prompter::Answer::Yes)
+        Prompter::Answer::Yes) {
+        m_runner.resume();
         return;
-    // The click arrived through the event loop; the run stops at its next
-    // element, when the pump sees that the job has been handed over.
-    handOver("stop");
+    }
+    // The run ends where it waits, closing its output; the hand-over follows.
+    m_stopAsked = true;
+    m_runner.requestStop();
 }
 
 // ---- restoring a handed-over job ---------------------------------------------------
@@ -491,110 +457,93 @@ void JobWindow::resumeJob(const QString& line) {
 // ---- the extraction run ------------------------------------------------------------
 
 void JobWindow::runExtraction() {
+    if (isRunning()) return;
     m_startTime = m_clock.seconds();
     m_host.setCommandState(false, false, false);
     m_host.showProgress(-1, -1); // what a failed run left
     m_progressTimer->start();
-    if (!m_reader) m_reader = std::make_unique<SaxReader>();
     m_host.setStatusText(msg::kParsing);
-
-    JobSettings job = settings();
-    m_reader->setRepair(job.repair);
-    // Blocks of the dump are parsed on every core; the rows are the same.
-    m_reader->setThreads(SaxReader::defaultThreads());
-    std::unique_ptr<Extractor> extractor = makeExtractor(job, m_summary);
-    m_handler = std::move(extractor);
-    m_handler->setCallbacks(this);
-    m_reader->setContentHandler(m_handler.get());
-    m_reader->setErrorHandler(m_handler.get());
+    const JobSettings job = settings();
+    describeJob(job, m_summary);
     m_host.setStatusText("");
-    m_lastPump = m_clock.seconds();
-    clearUpperVectorState();
-    try {
-        m_reader->parseFile(job.dumpPath);
-    } catch (const ParseStopped&) {
-        continueHere(); // handed over (STOP): this process is ending, unless no new one started
-        return;
-    } catch (const SaxError& e) {
-        showRunError(e.number(), e.description(), true);
-        return;
-    } catch (const std::exception& e) {
-        showRunError(0, e.what(), true);
+    m_phase = Phase::Extracting;
+    startWorker([this, job] {
+        const JobRunner::ExtractionResult result = m_runner.extract(job);
+        QMetaObject::invokeMethod(this, [this, result] { onExtractionEnded(result); }, Qt::QueuedConnection);
+    });
+}
+
+void JobWindow::onExtractionEnded(const JobRunner::ExtractionResult& result) {
+    endWorker();
+    if (m_closing) return;
+    if (result.outcome == JobRunner::ExtractionResult::Outcome::Failed) {
+        showRunError(result.failure, true);
         return;
     }
-    m_summary.status = "Done";
-    m_summary.filesCreated = m_handler->filesCreated();
-    m_summary.recordsTotal = m_handler->recordsTotal();
-    m_summary.recordsFound = m_handler->recordsFound();
-    m_summary.totalSeconds = m_clock.seconds() - m_startTime;
-    m_summary.repaired = job.repair ? repairSummary(m_reader->repairCounts(), m_reader->repairForeignEncoding()) : "";
-    m_summary.repairNotes = job.repair ? repairNoteLines(m_reader->repairNotes()) : std::vector<std::string>{};
+    if (m_stopAsked) {
+        m_stopAsked = false;
+        handOver("stop");
+        return;
+    }
+    m_summary = m_runner.summary();
     refreshProgress();
     m_progressTimer->stop();
     m_host.setCommandState(true, false, false);
     m_host.setStatusText("");
     m_host.showProgress(-1, -1);
     m_host.showSummary(m_summary);
-    release();
 }
 
-void JobWindow::showRunError(std::int32_t number, const std::string& description, bool extraction) {
-    std::string text = runErrorMessage(m_handler.get(), number, description, m_clock.seconds() - m_startTime);
-    const std::string hint = failureHint(m_handler.get(), m_reader && m_reader->repairing());
-    if (!hint.empty()) text += "\r\n" + hint;
+void JobWindow::showRunError(const JobRunner::Failure& failure, bool extraction) {
+    std::string text = failure.message;
+    if (!failure.hint.empty()) text += "\r\n" + failure.hint;
     if (extraction) {
         // The bar stays where the parse stopped, until the next run: the
         // reader reads ahead of the parse (a small dump at once), so its
         // read count would claim more than was parsed, and the timer must
         // not put that back while the message is open.
         m_progressTimer->stop();
-        if (m_reader && m_reader->totalBytes() > 0)
-            m_host.showProgress(static_cast<double>(m_reader->parsedBytes()) /
-                                    static_cast<double>(m_reader->totalBytes()),
-                                -1);
+        const JobRunner::Progress p = m_runner.progress();
+        if (p.totalBytes > 0)
+            m_host.showProgress(static_cast<double>(p.parsedBytes) / static_cast<double>(p.totalBytes), -1);
     }
     m_prompter.message(q(text));
     m_host.setCommandState(true, false, false);
-    release();
     m_host.setStatusText("");
 }
 
-void JobWindow::finishOutput() {
-    if (m_handler) m_handler->finish();
+void JobWindow::startWorker(std::function<void()> work) {
+    m_runner.clearStop();
+    m_worker = std::thread(std::move(work));
 }
 
-void JobWindow::release() {
-    m_reader.reset();
-    m_handler.reset();
+void JobWindow::endWorker() {
+    if (m_worker.joinable()) m_worker.join();
+    m_phase = Phase::Idle;
+}
+
+void JobWindow::finishOutput() {
+    // The process is about to end: the run stops at its next element and
+    // closes its output, every counted row on disk and the last line whole.
+    if (!m_worker.joinable()) return;
+    m_closing = true;
+    m_runner.requestStop();
+    m_worker.join();
 }
 
 // ---- progress ----------------------------------------------------------------------
 
 void JobWindow::refreshProgress() {
-    if (!m_handler) return;
+    const JobRunner::Progress p = m_runner.progress();
     m_host.setStatusText(QString("current record:%1 found:%2 records")
-                             .arg(m_handler->recordsTotal())
-                             .arg(m_handler->recordsFound()));
-    if (m_reader && m_reader->totalBytes() > 0) {
-        double fraction = static_cast<double>(m_reader->bytesRead()) / static_cast<double>(m_reader->totalBytes());
+                             .arg(p.counts.recordsTotal)
+                             .arg(p.counts.recordsFound));
+    if (p.totalBytes > 0) {
+        double fraction = static_cast<double>(p.bytesRead) / static_cast<double>(p.totalBytes);
         double elapsed = m_clock.seconds() - m_startTime;
         double left = (fraction > 0.01 && elapsed > 1) ? elapsed * (1 - fraction) / fraction : -1;
         m_host.showProgress(fraction, left);
     }
-}
-
-void JobWindow::pumpEvents() {
-    // Reading the clock at every element would cost more than it saves;
-    // the event loop itself runs about every 15 ms.
-    if ((++m_pumpCount & 63) == 0) {
-        double now = m_clock.seconds();
-        if (now - m_lastPump >= 0.015) {
-            m_lastPump = now;
-            QCoreApplication::processEvents();
-            clearUpperVectorState();
-        }
-    }
-    if (m_handedOver) throw ParseStopped{};
 }
 
 void JobWindow::setBusyLook(bool busy) {
@@ -733,12 +682,11 @@ void JobWindow::dropEvent(QDropEvent* event) {
 }
 
 void JobWindow::closeEvent(QCloseEvent* event) {
-    // The run is on the stack below this event: its handler cannot go now.
-    if (!m_inputsFrame->isEnabled()) {
+    // A check or run keeps its window; closing the program stops it (quit).
+    if (isRunning()) {
         event->ignore();
         return;
     }
-    release();
     event->accept();
 }
 

@@ -4,14 +4,14 @@
 // with its progress, STOP and the run summary.
 
 #include <QWidget>
-#include <memory>
+#include <functional>
 #include <string>
+#include <thread>
 
-#include "DumpHandler.h"
 #include "Job.h"
+#include "JobRunner.h"
 #include "RememberedFolders.h"
 #include "RunSummary.h"
-#include "SaxReader.h"
 #include "Services.h"
 
 class QCheckBox;
@@ -54,7 +54,10 @@ public:
     virtual void showProgress(double fraction, double secondsLeft) = 0;
 };
 
-class JobWindow : public QWidget, public JobCallbacks {
+// The check and the run go on a thread of their own; the window hears of
+// their end through its event loop, reads their progress on its timer, and
+// stops or pauses them through the runner.
+class JobWindow : public QWidget {
     Q_OBJECT
 public:
     JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& process, Clock& clock,
@@ -81,13 +84,13 @@ public:
 
     // The run result values of the most recent check or run.
     const RunSummary& summary() const { return m_summary; }
-    // The running handler's counts (zero outside a check or run).
-    RunCounts currentCounts() const { return m_handler ? m_handler->counts() : RunCounts{}; }
-    // Closes the running extractor's output as STOP does: every row counted
+    // The counts of the running check or run, or of the last one.
+    RunCounts currentCounts() const { return m_runner.progress().counts; }
+    // Stops a running check or run and waits for its end: every row counted
     // is on disk and the last line is whole. For a process about to end.
     void finishOutput();
-    // A kind check or run holds its reader and handler.
-    bool isRunning() const { return m_handler != nullptr; }
+    // A kind check or run goes on.
+    bool isRunning() const { return m_phase != Phase::Idle; }
     // Busy or ready look: the inputs frame and the STOP frame.
     void setBusyLook(bool busy);
     // The inputs and PARSE alone, while another window is busy: no STOP.
@@ -95,10 +98,8 @@ public:
     // True once this process has handed its job over (the program has ended by then).
     bool handedOver() const { return m_handedOver; }
 
-    // What the running handler asks of the window.
-    void refreshProgress() override;
-    void pumpEvents() override;
-    void onVerdict(const std::string& reason) override;
+    // The status line and the bar from the run's counts (the 500 ms timer).
+    void refreshProgress();
 
 public slots:
     void parse();
@@ -119,11 +120,11 @@ protected:
 
 private:
     void handOver(const std::string& reason);
-    // After a parse has ended by a hand-over that could not start a new
-    // process: carries on with the job here. True when it did.
-    bool continueHere();
-    void showRunError(std::int32_t number, const std::string& description, bool extraction);
-    void release();
+    void onCheckEnded(const JobRunner::CheckResult& result);
+    void onExtractionEnded(const JobRunner::ExtractionResult& result);
+    void showRunError(const JobRunner::Failure& failure, bool extraction);
+    void startWorker(std::function<void()> work);
+    void endWorker();
     void loadDefaultFields();
     void moveFieldRow(int delta);
     void setFieldRows(const FieldList& fields);
@@ -151,14 +152,15 @@ private:
     QPushButton* m_stopButton = nullptr;
     QTimer* m_progressTimer = nullptr;
 
+    enum class Phase { Idle, Checking, Extracting };
     double m_startTime = 0;
-    std::unique_ptr<DumpHandler> m_handler;
-    std::unique_ptr<SaxReader> m_reader;
+    JobRunner m_runner;
+    std::thread m_worker; // the running check or run
+    Phase m_phase = Phase::Idle;
+    bool m_stopAsked = false; // STOP confirmed: the hand-over follows the run's end
+    bool m_closing = false;   // the process ends: nothing follows the run's end
     RunSummary m_summary;
     bool m_handedOver = false;
-    std::string m_continueHere; // the relaunch line no new process took
-    unsigned m_pumpCount = 0;
-    double m_lastPump = 0;
 };
 
 } // namespace tallowby
