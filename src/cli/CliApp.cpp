@@ -1,17 +1,24 @@
 #include "CliApp.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
 #include "BuildInfo.h"
+#include "ExtractionRunner.h"
 #include "Job.h"
 #include "KindProbe.h"
 #include "ProjectFile.h"
+#include "RunControl.h"
 #include "SaxReader.h"
 
 namespace tallowby {
@@ -19,20 +26,17 @@ namespace tallowby {
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void onInterrupt(int) { g_interrupted = 1; }
-
-struct CancelRequested {};
+// The extraction's control while it runs: Ctrl-C stops it as STOP would.
+std::atomic<RunControl*> g_extraction{nullptr};
+static_assert(std::atomic<RunControl*>::is_always_lock_free, "a signal handler reads it");
+extern "C" void onInterrupt(int) {
+    g_interrupted = 1;
+    if (RunControl* control = g_extraction.load(std::memory_order_relaxed)) control->requestStopFromSignal();
+}
 
 double monotonicSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// Coarse clock for the per-element check: a few nanoseconds a read.
-double coarseSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
@@ -75,7 +79,7 @@ struct Options {
     bool yes = false;
     bool quiet = false;
     bool repair = false;
-    unsigned threads = SaxReader::defaultThreads();
+    unsigned threads = ExtractionRunner::defaultThreads();
 };
 
 FieldList parseFieldsOption(const std::string& list) {
@@ -197,25 +201,28 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
     return std::nullopt;
 }
 
-// The command line's stand-in for the job window: progress on a terminal, Ctrl-C as
-// STOP, and the probe's verdict ending the kind check.
-class CliCallbacks final : public JobCallbacks {
+// The command line's stand-in for the job window's progress: a line on a
+// terminal, refreshed about four times a second by a thread of its own while
+// the run goes, from the counts and bytes the run publishes.
+class CliProgress {
 public:
     bool progress = false;
-    const SaxReader* reader = nullptr;
+    const ExtractionRunner* runner = nullptr;
     const DumpHandler* handler = nullptr;
     double startTime = 0;
-    std::string verdict;
 
-    void refreshProgress() override {
+    ~CliProgress() { stopTicking(); }
+
+    void refreshProgress() {
         if (!progress || !handler) return;
         double now = monotonicSeconds();
         double elapsed = now - startTime;
-        std::string line = "\rcurrent record:" + std::to_string(handler->recordsTotal()) + " found:" +
-                           std::to_string(handler->recordsFound()) + " records";
-        if (reader && reader->totalBytes() > 0) {
-            double done = static_cast<double>(reader->bytesRead());
-            double total = static_cast<double>(reader->totalBytes());
+        const RunCounts counts = handler->countsSnapshot();
+        std::string line = "\rcurrent record:" + std::to_string(counts.recordsTotal) + " found:" +
+                           std::to_string(counts.recordsFound) + " records";
+        if (runner && runner->totalBytes() > 0) {
+            double done = static_cast<double>(runner->bytesRead());
+            double total = static_cast<double>(runner->totalBytes());
             char buf[128];
             std::snprintf(buf, sizeof buf, "  %5.1f%%", 100.0 * done / total);
             line += buf;
@@ -233,19 +240,25 @@ public:
         m_shown = true;
     }
 
-    void pumpEvents() override {
-        if (g_interrupted) throw CancelRequested{};
+    // Refreshes the line now and every 0.25 s until stopTicking().
+    void startTicking() {
         if (!progress) return;
-        double now = coarseSeconds();
-        if (now - m_lastRefresh >= 0.25) {
-            m_lastRefresh = now;
-            refreshProgress();
-        }
+        m_ticking = true;
+        m_ticker = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            do {
+                refreshProgress();
+            } while (!m_done.wait_for(lock, std::chrono::milliseconds(250), [this] { return !m_ticking; }));
+        });
     }
-
-    void onVerdict(const std::string& reason) override {
-        verdict = reason;
-        throw ParseStopped{};
+    void stopTicking() {
+        if (!m_ticker.joinable()) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_ticking = false;
+        }
+        m_done.notify_all();
+        m_ticker.join();
     }
 
     void endProgress() {
@@ -254,8 +267,11 @@ public:
     }
 
 private:
-    double m_lastRefresh = 0;
     bool m_shown = false;
+    bool m_ticking = false;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::thread m_ticker;
 };
 
 void printSummary(const RunSummary& s) {
@@ -297,37 +313,40 @@ int runCli(int argc, char** argv) {
 
     makeOutputWritable(job.outputPath);
 
-    CliCallbacks callbacks;
+    CliProgress callbacks;
     callbacks.progress = !o.quiet && isatty(STDERR_FILENO);
-    SaxReader reader;
-    // The kind check reads the head of a damaged dump mended as well.
-    reader.setRepair(job.repair);
 
-    // Kind check: the probe ends the parse with its verdict.
+    // Kind check: the probe ends the parse at its verdict.
+    std::optional<DumpVerdict> verdict;
     {
+        SaxReader reader;
+        // The kind check reads the head of a damaged dump mended as well.
+        reader.setRepair(job.repair);
         double start = monotonicSeconds();
+        RunControl control;
         KindProbe probe;
-        probe.setCallbacks(&callbacks);
+        probe.setRunControl(&control);
+        reader.setRunControl(&control);
         reader.setContentHandler(&probe);
         reader.setErrorHandler(&probe);
         try {
             reader.parseFile(job.dumpPath);
-        } catch (const ParseStopped&) {
         } catch (const SaxError& e) {
-            say(runErrorMessage(&probe, e.number(), e.description(), monotonicSeconds() - start));
+            say(runErrorMessage(&probe, e.error(), e.description(), monotonicSeconds() - start));
             say("(while checking the kind of " + job.dumpPath + ")");
             return 3;
         } catch (const std::exception& e) {
-            say(runErrorMessage(&probe, 0, e.what(), monotonicSeconds() - start));
+            say(runErrorMessage(&probe, std::nullopt, e.what(), monotonicSeconds() - start));
             say("(while checking the kind of " + job.dumpPath + ")");
             return 3;
         }
+        verdict = probe.verdict();
     }
-    if (callbacks.verdict.empty()) {
+    if (!verdict) {
         say(noVerdictMessage(job.dumpPath));
         return 2;
     }
-    VerdictDecision decision = decideVerdict(job.dumpKind, callbacks.verdict);
+    VerdictDecision decision = decideVerdict(job.dumpKind, verdictText(*verdict));
     switch (decision.action) {
     case VerdictAction::Run: break;
     case VerdictAction::WrongKind:
@@ -347,16 +366,18 @@ int runCli(int argc, char** argv) {
     }
 
     // The extraction run.
-    reader.setThreads(o.threads);
     RunSummary summary;
     std::unique_ptr<Extractor> handler = makeExtractor(job, summary);
+    RunControl control;
+    ExtractionRunner::Options options;
+    options.threads = o.threads;
+    options.repair = job.repair;
+    options.control = &control;
+    ExtractionRunner reader(*handler, job.dumpPath, options);
     double start = monotonicSeconds();
     callbacks.startTime = start;
-    callbacks.reader = &reader;
+    callbacks.runner = &reader;
     callbacks.handler = handler.get();
-    handler->setCallbacks(&callbacks);
-    reader.setContentHandler(handler.get());
-    reader.setErrorHandler(handler.get());
     auto fillCounters = [&] {
         summary.filesCreated = handler->filesCreated();
         summary.recordsTotal = handler->recordsTotal();
@@ -371,9 +392,33 @@ int runCli(int argc, char** argv) {
             say("Not repaired: " + job.dumpPath + " declares the encoding " + *foreign + " and is read as declared");
         for (const std::string& line : repairNoteLines(reader.repairNotes())) say("Repaired at " + line);
     };
+    // Ctrl-C from here on stops the run; one pressed before (during the
+    // kind check) stops it at once.
+    g_extraction.store(&control);
+    if (g_interrupted) control.requestStop();
+    struct Detach {
+        ~Detach() { g_extraction.store(nullptr); }
+    } detach;
+    ReadOutcome outcome = ReadOutcome::Done;
+    callbacks.startTicking();
     try {
-        reader.parseFile(job.dumpPath);
-    } catch (const CancelRequested&) {
+        outcome = reader.run();
+    } catch (const SaxError& e) {
+        callbacks.stopTicking();
+        callbacks.endProgress();
+        reportRepairs();
+        say(runErrorMessage(handler.get(), e.error(), e.description(), monotonicSeconds() - start));
+        say("(while reading " + job.dumpPath + ")");
+        return 3;
+    } catch (const std::exception& e) {
+        callbacks.stopTicking();
+        callbacks.endProgress();
+        say(runErrorMessage(handler.get(), std::nullopt, e.what(), monotonicSeconds() - start));
+        say("(while reading " + job.dumpPath + ")");
+        return 3;
+    }
+    callbacks.stopTicking();
+    if (outcome == ReadOutcome::Stopped) {
         handler->finish();
         fillCounters();
         callbacks.refreshProgress();
@@ -382,17 +427,6 @@ int runCli(int argc, char** argv) {
         summary.status = "Canceled";
         printSummary(summary);
         return 130;
-    } catch (const SaxError& e) {
-        callbacks.endProgress();
-        reportRepairs();
-        say(runErrorMessage(handler.get(), e.number(), e.description(), monotonicSeconds() - start));
-        say("(while reading " + job.dumpPath + ")");
-        return 3;
-    } catch (const std::exception& e) {
-        callbacks.endProgress();
-        say(runErrorMessage(handler.get(), 0, e.what(), monotonicSeconds() - start));
-        say("(while reading " + job.dumpPath + ")");
-        return 3;
     }
     fillCounters();
     callbacks.refreshProgress();

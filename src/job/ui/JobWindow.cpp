@@ -51,6 +51,54 @@ void clearUpperVectorState() {}
 #endif
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+// Until the run has a thread of its own, the window runs inside it: this
+// passes every event on to the extractor and gives the window its turn
+// after every element.
+class EventPumpingRelay final : public ContentHandler, public ErrorHandler {
+public:
+    EventPumpingRelay(JobWindow& window, DumpHandler& handler) : m_window(window), m_handler(handler) {}
+
+    void documentLocator(const Locator& l) override { m_handler.documentLocator(l); }
+    void startDocument() override {
+        m_window.refreshProgress();
+        m_handler.startDocument();
+    }
+    void startElement(std::string_view uri, std::string_view localName, std::string_view prefix,
+                      const Attributes& attributes) override {
+        m_handler.startElement(uri, localName, prefix, attributes);
+    }
+    void characters(std::string_view text) override { m_handler.characters(text); }
+    void endElement(std::string_view uri, std::string_view localName, std::string_view prefix) override {
+        m_handler.endElement(uri, localName, prefix);
+        m_window.pumpEvents();
+    }
+    void endDocument() override { m_handler.endDocument(); }
+    void startPrefixMapping(std::string_view prefix, std::string_view uri) override {
+        m_handler.startPrefixMapping(prefix, uri);
+    }
+    void endPrefixMapping(std::string_view prefix) override { m_handler.endPrefixMapping(prefix); }
+    void ignorableWhitespace(std::string_view text) override { m_handler.ignorableWhitespace(text); }
+    void processingInstruction(std::string_view target, std::string_view data) override {
+        m_handler.processingInstruction(target, data);
+    }
+    void skippedEntity(std::string_view name) override { m_handler.skippedEntity(name); }
+    void error(const Locator& l, const std::string& m, std::int32_t c) override { m_handler.error(l, m, c); }
+    void fatalError(const Locator& l, const std::string& m, std::int32_t c) override {
+        m_handler.fatalError(l, m, c);
+    }
+    void ignorableWarning(const Locator& l, const std::string& m, std::int32_t c) override {
+        m_handler.ignorableWarning(l, m, c);
+    }
+
+private:
+    JobWindow& m_window;
+    DumpHandler& m_handler;
+};
+
+namespace {
 std::string s(const QString& q) { return q.toStdString(); }
 
 // The field grid's designed margin for its scroll bar: 300 twips at 96 dpi.
@@ -326,20 +374,26 @@ void JobWindow::parse() {
     m_host.setStatusText(msg::kCheckingType);
     describeJob(job, m_summary);
 
-    m_handler = std::make_unique<KindProbe>();
-    m_handler->setCallbacks(this);
-    m_reader->setContentHandler(m_handler.get());
-    m_reader->setErrorHandler(m_handler.get());
+    auto probe = std::make_unique<KindProbe>();
+    m_control = std::make_unique<RunControl>();
+    probe->setRunControl(m_control.get());
+    m_reader->setRunControl(m_control.get());
+    m_reader->setContentHandler(probe.get());
+    m_reader->setErrorHandler(probe.get());
+    KindProbe& checking = *probe;
+    m_handler = std::move(probe);
     try {
         m_reader->parseFile(job.dumpPath);
-    } catch (const ParseStopped&) {
-        continueHere(); // handed over: this process is ending, unless no new one started
-        return;
     } catch (const SaxError& e) {
-        showRunError(e.number(), e.description(), false);
+        showRunError(e.error(), e.description(), false);
         return;
     } catch (const std::exception& e) {
-        showRunError(0, e.what(), false);
+        showRunError(std::nullopt, e.what(), false);
+        return;
+    }
+    if (std::optional<DumpVerdict> verdict = checking.verdict()) {
+        handOver(verdictText(*verdict));
+        continueHere(); // handed over: this process is ending, unless no new one started
         return;
     }
     // The document ended before any verdict: an XML file, but not a dump.
@@ -401,12 +455,6 @@ bool JobWindow::continueHere() {
     m_host.showProgress(-1, -1);
     resumeJob(q(line));
     return true;
-}
-
-void JobWindow::onVerdict(const std::string& reason) {
-    handOver(reason);
-    // Only reached where quit() returns (under test): end the parse that called us.
-    throw ParseStopped{};
 }
 
 void JobWindow::stop() {
@@ -475,26 +523,30 @@ void JobWindow::runExtraction() {
 
     JobSettings job = settings();
     m_reader->setRepair(job.repair);
-    // Blocks of the dump are parsed on every core; the rows are the same.
-    m_reader->setThreads(SaxReader::defaultThreads());
     std::unique_ptr<Extractor> extractor = makeExtractor(job, m_summary);
     m_handler = std::move(extractor);
-    m_handler->setCallbacks(this);
-    m_reader->setContentHandler(m_handler.get());
-    m_reader->setErrorHandler(m_handler.get());
+    // The run goes on this thread, one element at a time, with the window
+    // getting its turns in between.
+    EventPumpingRelay relay(*this, *m_handler);
+    m_control = std::make_unique<RunControl>();
+    m_reader->setRunControl(m_control.get());
+    m_reader->setContentHandler(&relay);
+    m_reader->setErrorHandler(&relay);
     m_host.setStatusText("");
     m_lastPump = m_clock.seconds();
     clearUpperVectorState();
+    ReadOutcome outcome = ReadOutcome::Done;
     try {
-        m_reader->parseFile(job.dumpPath);
-    } catch (const ParseStopped&) {
-        continueHere(); // handed over (STOP): this process is ending, unless no new one started
-        return;
+        outcome = m_reader->parseFile(job.dumpPath);
     } catch (const SaxError& e) {
-        showRunError(e.number(), e.description(), true);
+        showRunError(e.error(), e.description(), true);
         return;
     } catch (const std::exception& e) {
-        showRunError(0, e.what(), true);
+        showRunError(std::nullopt, e.what(), true);
+        return;
+    }
+    if (outcome == ReadOutcome::Stopped) {
+        continueHere(); // handed over (STOP): this process is ending, unless no new one started
         return;
     }
     m_summary.status = "Done";
@@ -513,8 +565,8 @@ void JobWindow::runExtraction() {
     release();
 }
 
-void JobWindow::showRunError(std::int32_t number, const std::string& description, bool extraction) {
-    std::string text = runErrorMessage(m_handler.get(), number, description, m_clock.seconds() - m_startTime);
+void JobWindow::showRunError(std::optional<ReadError> error, const std::string& description, bool extraction) {
+    std::string text = runErrorMessage(m_handler.get(), error, description, m_clock.seconds() - m_startTime);
     m_prompter.message(q(text));
     m_host.setCommandState(true, false, false);
     if (extraction) m_progressTimer->stop();
@@ -530,6 +582,7 @@ void JobWindow::finishOutput() {
 void JobWindow::release() {
     m_reader.reset();
     m_handler.reset();
+    m_control.reset();
 }
 
 // ---- progress ----------------------------------------------------------------------
@@ -558,7 +611,7 @@ void JobWindow::pumpEvents() {
             clearUpperVectorState();
         }
     }
-    if (m_handedOver) throw ParseStopped{};
+    if (m_handedOver && m_control) m_control->requestStop();
 }
 
 void JobWindow::setBusyLook(bool busy) {

@@ -10,6 +10,7 @@
 #include "DumpHandler.h"
 #include "Job.h"
 #include "RememberedFolders.h"
+#include "RunControl.h"
 #include "RunSummary.h"
 #include "SaxReader.h"
 #include "Services.h"
@@ -54,7 +55,7 @@ public:
     virtual void showProgress(double fraction, double secondsLeft) = 0;
 };
 
-class JobWindow : public QWidget, public JobCallbacks {
+class JobWindow : public QWidget {
     Q_OBJECT
 public:
     JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& process, Clock& clock,
@@ -93,10 +94,8 @@ public:
     // True once this process has handed its job over (the program has ended by then).
     bool handedOver() const { return m_handedOver; }
 
-    // What the running handler asks of the window.
-    void refreshProgress() override;
-    void pumpEvents() override;
-    void onVerdict(const std::string& reason) override;
+    // The progress display: the running handler's counts and the share read.
+    void refreshProgress();
 
 public slots:
     void parse();
@@ -120,7 +119,11 @@ private:
     // After a parse has ended by a hand-over that could not start a new
     // process: carries on with the job here. True when it did.
     bool continueHere();
-    void showRunError(std::int32_t number, const std::string& description, bool extraction);
+    void showRunError(std::optional<ReadError> error, const std::string& description, bool extraction);
+    // Lets the window run during an extraction (after every element, at most
+    // every 15 ms); stops the run once the job has been handed over.
+    void pumpEvents();
+    friend class EventPumpingRelay;
     void release();
     void loadDefaultFields();
     void moveFieldRow(int delta);
@@ -152,6 +155,7 @@ private:
     double m_startTime = 0;
     std::unique_ptr<DumpHandler> m_handler;
     std::unique_ptr<SaxReader> m_reader;
+    std::unique_ptr<RunControl> m_control; // the running check's or extraction's
     RunSummary m_summary;
     bool m_handedOver = false;
     std::string m_continueHere; // the relaunch line no new process took
