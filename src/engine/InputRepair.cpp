@@ -1,5 +1,7 @@
 #include "InputRepair.h"
 
+#include "DocumentStart.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -222,23 +224,14 @@ std::string describeRepairs(const RepairCounts& c) {
 }
 
 bool InputRepair::decideEncoding(std::string_view head, bool last) {
-    auto at = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
     if (head.size() < 4 && !last) return false;
-    const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
     auto foreign = [&](const char* name) {
         m_passThrough = true;
         m_foreignEncoding = name;
     };
     m_decided = true;
-    if ((b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) || (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) ||
-        (b0 == 0 && b1 == 0 && b2 == 0 && b3 == '<') || (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) ||
-        (b0 == 0 && b1 == 0 && b2 == '<' && b3 == 0) || (b0 == 0 && b1 == '<' && b2 == 0 && b3 == 0)) {
-        foreign("UCS-4");
-    } else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || (b0 == 0 && b1 == '<') ||
-               (b0 == '<' && b1 == 0)) {
-        foreign("UTF-16");
-    } else if (b0 == 0x4C && b1 == 0x6F && b2 == 0xA7 && b3 == 0x94) {
-        foreign("EBCDIC");
+    if (const char* other = byteEncodingName(sniffDocumentStart(head).encoding)) {
+        foreign(other);
     } else {
         std::string_view doc = head;
         if (doc.substr(0, 3) == "\xEF\xBB\xBF") doc.remove_prefix(3);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "DocumentStart.h"
 #include "Extractor.h"
 #include "LibxmlAttributes.h"
 #include "LibxmlSupport.h"
@@ -170,7 +171,8 @@ Prolog readProlog(std::string_view head, bool atEnd) {
     if (head.size() < 4 && !atEnd) return p;
     std::size_t i = 0;
     if (head.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-    if (head.size() >= 2 && (head[0] == '\0' || head[1] == '\0' || static_cast<unsigned char>(head[0]) >= 0xFE))
+    if (const DocumentStart start = sniffDocumentStart(head);
+        start.encoding != ByteEncoding::Utf8 || start.codeUnit != 1)
         return unsafe("the document is not UTF-8");
     if (head.substr(i, 5) == "<?xml" && head.size() > i + 5 && isSpace(head[i + 5])) {
         std::size_t end = head.find("?>", i);

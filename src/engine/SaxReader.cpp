@@ -1,6 +1,7 @@
 #include "SaxReader.h"
 
 #include "ChunkReader.h"
+#include "DocumentStart.h"
 #include "LibxmlSupport.h"
 #include "SaxBinding.h"
 
@@ -57,20 +58,6 @@ private:
 };
 
 std::string osReason(int err) { return std::strerror(err); }
-
-// The size of a code unit of a document's encoding, as its first four bytes
-// (or fewer, when that is all there is) show it: 4 for UCS-4, 2 for UTF-16,
-// 1 for everything else.
-std::size_t codeUnitOf(std::string_view head) {
-    auto b = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
-    const unsigned b0 = b(0), b1 = b(1), b2 = b(2), b3 = b(3);
-    if ((b0 == 0 && b1 == 0) || (b2 == 0 && b3 == 0 && (b0 == '<' || (b0 == 0xFF && b1 == 0xFE))) ||
-        (b0 == 0 && b2 == 0 && b3 == 0) || (b0 == 0 && b1 == '<' && b2 == 0 && b3 == 0))
-        return 4;
-    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || (b0 == 0 && b1 == '<') || (b0 == '<' && b1 == 0))
-        return 2;
-    return 1;
-}
 
 // Where a push of a document in a one-byte encoding (UTF-8, say) may end:
 // after three ASCII bytes. libxml2 takes a byte it cannot read within the
@@ -438,7 +425,7 @@ ReadOutcome SaxReader::parseFile(const std::string& path) {
             held.assign(chunk.substr(end));
         } else {
             held.append(chunk);
-            if (unit == 0 && (held.size() >= 4 || last)) unit = codeUnitOf(held);
+            if (unit == 0 && (held.size() >= 4 || last)) unit = sniffDocumentStart(held).codeUnit;
             if (unit != 0) {
                 std::size_t whole = last ? held.size() : held.size() - held.size() % unit;
                 if (unit == 1 && !last) whole = byteCodedPushEnd(std::string_view(held).substr(0, whole));
