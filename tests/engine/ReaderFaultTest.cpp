@@ -219,8 +219,9 @@ TEST_P(ReaderFaults, EndInAReportedFatalErrorKeepingEarlierRows) {
     std::string stderrText = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(failed) << "the parse must fail, not end as done";
-    if (auto* probe = dynamic_cast<KindProbe*>(handler.get()))
+    if (auto* probe = dynamic_cast<KindProbe*>(handler.get())) {
         EXPECT_EQ(probe->verdict(), std::nullopt) << "no verdict from a document that cannot be read";
+    }
     EXPECT_EQ(handler->reportLevel(), ReportLevel::Fatal);
     EXPECT_EQ(stderrText, "") << "libxml2 spoke on its own";
     if (fault.handler == Handler::Probe) {
