@@ -8,6 +8,7 @@
 #include "ContentExtractor.h"
 #include "FuzzSupport.h"
 #include "Job.h"
+#include "ExtractionRunner.h"
 #include "SaxReader.h"
 #include "StructureExtractor.h"
 
@@ -66,15 +67,14 @@ int fuzzExtraction(int dumpKind, const std::uint8_t* data, std::size_t size) {
     else
         extractor = std::make_unique<ContentExtractor>(settings, files);
 
-    SaxReader reader;
-    reader.setChunkSize(chunkSizeFor(o.bits));
-    reader.setContentHandler(extractor.get());
-    reader.setErrorHandler(extractor.get());
+    // One thread, the callbacks bound for the extractor's class, as the programs run it.
+    ExtractionRunner::Options options;
+    options.chunkBytes = chunkSizeFor(o.bits);
+    ExtractionRunner runner(*extractor, input, options);
     bool done = false;
     std::string failure;
     try {
-        reader.parseFile(input);
-        done = true;
+        done = runner.run() == ReadOutcome::Done;
     } catch (const SaxError& e) {
         failure = e.description();
         FUZZ_CHECK(target, !failure.empty() || extractor->hasReport(), "an error without any message");

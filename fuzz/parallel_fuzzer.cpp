@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ContentExtractor.h"
+#include "ExtractionRunner.h"
 #include "FuzzSupport.h"
 #include "Job.h"
 #include "SaxReader.h"
@@ -44,17 +45,15 @@ Run extract(const std::string& input, std::uint8_t bits, unsigned threads) {
     if (content) extractor = std::make_unique<ContentExtractor>(s, files);
     else extractor = std::make_unique<StructureExtractor>(s, files);
     static constexpr std::size_t kBlocks[4] = {16, 48, 160, 4096};
-    SaxReader reader;
-    reader.setThreads(threads);
-    reader.setBlockSize(kBlocks[(bits >> 2) & 3]);
-    reader.setRepair(bits & 2);
-    reader.setChunkSize(bits & 0x80 ? 7 : 0);
-    reader.setContentHandler(extractor.get());
-    reader.setErrorHandler(extractor.get());
+    ExtractionRunner::Options options;
+    options.threads = threads;
+    options.blockBytes = kBlocks[(bits >> 2) & 3];
+    options.repair = bits & 2;
+    options.chunkBytes = bits & 0x80 ? 7 : 0;
+    ExtractionRunner runner(*extractor, input, options);
     Run r;
     try {
-        reader.parseFile(input);
-        r.done = true;
+        r.done = runner.run() == ReadOutcome::Done;
     } catch (const SaxError& e) {
         r.failure = e.description();
     }

@@ -6,22 +6,10 @@
 
 #include "FuzzSupport.h"
 #include "KindProbe.h"
+#include "RunControl.h"
 #include "SaxReader.h"
 
 using namespace tallowby;
-
-namespace {
-class VerdictCatcher final : public JobCallbacks {
-  public:
-    std::string verdict;
-    int verdicts = 0;
-    void onVerdict(const std::string& reason) override {
-        verdict = reason;
-        ++verdicts;
-        throw ParseStopped{};
-    }
-};
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::trapLibraryOutput();
@@ -36,33 +24,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string input = scratch.writeInput(o.dump);
 
     KindProbe probe;
-    VerdictCatcher callbacks;
-    probe.setCallbacks(&callbacks);
+    RunControl control;
+    probe.setRunControl(&control);
     SaxReader reader;
+    reader.setRunControl(&control);
     reader.setChunkSize(fuzz::chunkSizeFor(o.bits));
     reader.setContentHandler(&probe);
     reader.setErrorHandler(&probe);
     bool failed = false;
+    ReadOutcome outcome = ReadOutcome::Done;
     try {
-        reader.parseFile(input);
-    } catch (const ParseStopped&) {
+        outcome = reader.parseFile(input);
     } catch (const SaxError& e) {
         failed = true;
         FUZZ_CHECK(target, !e.description().empty() || probe.hasReport(), "an error without any message");
     }
     const std::uint64_t tags = probe.recordsFound();
-    FUZZ_CHECK(target, callbacks.verdicts <= 1, "more than one verdict");
-    if (callbacks.verdict == "ISUNKNOWN")
+    const std::string verdict = probe.verdict() ? verdictText(*probe.verdict()) : "";
+    FUZZ_CHECK(target, failed || (outcome == ReadOutcome::Stopped) == !verdict.empty(),
+               "a verdict that did not end the check, or a stop without one");
+    if (verdict == "ISUNKNOWN")
         FUZZ_CHECK(target, tags == KindProbe::kTagLimit, "ISUNKNOWN after " + std::to_string(tags) + " tags");
-    else if (!callbacks.verdict.empty())
+    else if (!verdict.empty())
         FUZZ_CHECK(target, tags >= 1 && tags <= KindProbe::kTagLimit,
-                   callbacks.verdict + " after " + std::to_string(tags) + " tags");
+                   verdict + " after " + std::to_string(tags) + " tags");
     else
         FUZZ_CHECK(target, tags <= KindProbe::kTagLimit,
                    "no verdict after " + std::to_string(tags) + " tags");
-    FUZZ_CHECK(target, callbacks.verdict.empty() || !failed, "both a verdict and an error");
+    FUZZ_CHECK(target, verdict.empty() || !failed, "both a verdict and an error");
     FUZZ_CHECK(target, probe.recordsTotal() == 0 && probe.filesCreated() == 0, "the probe counts only tags");
-    if (!failed && callbacks.verdict.empty())
+    if (!failed && verdict.empty())
         FUZZ_CHECK(target, probe.reportLevel() != ReportLevel::Fatal,
                    "a finished check after a fatal report: " + probe.errorMessage());
     scratch.empty();

@@ -88,8 +88,7 @@ Read read(const std::string& input, std::size_t piece, bool repair) {
     reader.setErrorHandler(&events);
     Read r;
     try {
-        reader.parseFile(input);
-        r.done = true;
+        r.done = reader.parseFile(input) == ReadOutcome::Done;
     } catch (const SaxError& e) {
         r.failure = e.description();
         FUZZ_CHECK("reader", !r.failure.empty(), "a failure without a message");

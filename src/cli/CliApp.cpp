@@ -15,7 +15,7 @@
 #include "Job.h"
 #include "JobRunner.h"
 #include "ProjectFile.h"
-#include "SaxReader.h"
+#include "ExtractionRunner.h"
 
 namespace tallowby {
 
@@ -72,7 +72,7 @@ struct Options {
     bool yes = false;
     bool quiet = false;
     bool repair = false;
-    unsigned threads = SaxReader::defaultThreads();
+    unsigned threads = ExtractionRunner::defaultThreads();
 };
 
 FieldList parseFieldsOption(const std::string& list) {

@@ -15,7 +15,7 @@ ChunkReader::ChunkReader(const std::string& path, std::size_t chunkSize, InputRe
     errno = 0;
     m_file = gzopen(path.c_str(), "rb");
     if (!m_file)
-        throw SaxError(kErrReadFailed, "Cannot open " + path + ": " + std::strerror(errno ? errno : EIO));
+        throw SaxError(ReadError::ReadFailed, "Cannot open " + path + ": " + std::strerror(errno ? errno : EIO));
     // zlib reads (or inflates) straight into the caller's memory when asked
     // for at least twice its own buffer; a buffer as large as a chunk would
     // add a copy of every byte.
@@ -102,7 +102,7 @@ std::string_view ChunkReader::next() {
     }
     Slot& s = m_slots[m_take];
     m_cv.wait(lock, [&] { return s.ready; });
-    if (!s.error.empty()) throw SaxError(kErrReadFailed, s.error);
+    if (!s.error.empty()) throw SaxError(ReadError::ReadFailed, s.error);
     m_offset = s.offset;
     if (m_repair) m_repairCounts = s.counts;
     if (s.end) return {};

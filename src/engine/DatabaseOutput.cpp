@@ -39,7 +39,7 @@ std::vector<std::string> DatabaseOutput::columnNames(const std::vector<Column>& 
 void DatabaseOutput::fail(const std::string& doing) {
     std::string reason = m_db ? sqlite3_errmsg(m_db) : "out of memory";
     abandon();
-    throw SaxError(kErrWriteFailed, "Cannot " + doing + " the database " + m_path + ": " + reason);
+    throw SaxError(ReadError::WriteFailed, "Cannot " + doing + " the database " + m_path + ": " + reason);
 }
 
 void DatabaseOutput::exec(const char* sql, const std::string& doing) {
@@ -91,7 +91,7 @@ void DatabaseOutput::open(const std::vector<Column>& columns) {
 }
 
 void DatabaseOutput::write(const std::vector<FieldValue>& values) {
-    if (!m_insert) throw SaxError(kErrWriteFailed, "The database " + m_path + " is closed");
+    if (!m_insert) throw SaxError(ReadError::WriteFailed, "The database " + m_path + " is closed");
     for (std::size_t i = 0; i < values.size(); ++i) {
         const FieldValue& v = values[i];
         const int at = static_cast<int>(i + 1);

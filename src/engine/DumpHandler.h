@@ -3,8 +3,9 @@
 // the structure extractor writes one row per category, the content
 // extractor one row per link. Each receives the reader's document events
 // and error reports, keeps the run's counts and the last problem the reader
-// reported, and calls back into whatever front end runs it.
+// reported. Another thread may read the counts while the run goes.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,23 +27,6 @@ using FieldList = std::vector<FieldDef>;
 // A constant field's name is written between braces.
 inline bool isConstantField(std::string_view name) { return !name.empty() && name.front() == '{'; }
 
-// What the handlers ask of the window or program that runs them.
-class JobCallbacks {
-public:
-    virtual ~JobCallbacks() = default;
-    // Refresh the progress display (called as a run's document starts).
-    virtual void refreshProgress() {}
-    // Let the user interface run; called after every element an extractor finishes.
-    virtual void pumpEvents() {}
-    // The probe's verdict: "ISCONTENT", "ISSTRUCTURE" or "ISUNKNOWN". The
-    // desktop program hands the job over and ends inside this call; a front
-    // end that keeps running throws to end the parse.
-    virtual void onVerdict(const std::string& reason) = 0;
-};
-
-// Thrown by a front end from a JobCallbacks call to end a parse on purpose.
-struct ParseStopped {};
-
 // The counts a run shows while it goes and leaves behind.
 struct RunCounts {
     std::uint64_t recordsFound = 0; // rows written (the probe: start tags seen)
@@ -51,12 +35,37 @@ struct RunCounts {
     bool operator==(const RunCounts&) const = default;
 };
 
+// The counts as another thread reads them while the run goes: the run
+// publishes them with relaxed stores as each record ends, so a reader sees
+// each count as it was at some record's end (the three may come from
+// neighbouring records).
+class PublishedCounts {
+public:
+    void publish(const RunCounts& c) {
+        m_found.store(c.recordsFound, std::memory_order_relaxed);
+        m_total.store(c.recordsTotal, std::memory_order_relaxed);
+        m_files.store(c.filesCreated, std::memory_order_relaxed);
+    }
+    RunCounts load() const {
+        return {m_found.load(std::memory_order_relaxed), m_total.load(std::memory_order_relaxed),
+                m_files.load(std::memory_order_relaxed)};
+    }
+
+private:
+    std::atomic<std::uint64_t> m_found{0};
+    std::atomic<std::uint64_t> m_total{0};
+    std::atomic<std::uint64_t> m_files{0};
+};
+
 // The most recent problem the reader reported during this document.
 enum class ReportLevel { None, Warning, Error, Fatal };
 
 class DumpHandler : public ContentHandler, public ErrorHandler {
 public:
+    // The counts, read on the thread that runs the parse (or after it).
     const RunCounts& counts() const { return m_counts; }
+    // The counts from any thread, while the run goes.
+    RunCounts countsSnapshot() const { return m_published.load(); }
     std::uint64_t recordsFound() const { return m_counts.recordsFound; }
     std::uint64_t recordsTotal() const { return m_counts.recordsTotal; }
     std::uint64_t filesCreated() const { return m_counts.filesCreated; }
@@ -71,8 +80,6 @@ public:
     // Closes whatever output the handler holds, keeping every row written.
     virtual void finish() {}
 
-    void setCallbacks(JobCallbacks* callbacks) { m_callbacks = callbacks; }
-
     void documentLocator(const Locator&) override { m_reportLevel = ReportLevel::None; }
 
 protected:
@@ -82,8 +89,10 @@ protected:
         m_errorCode = code;
     }
 
+    void publishCounts() { m_published.publish(m_counts); }
+
     RunCounts m_counts;
-    JobCallbacks* m_callbacks = nullptr;
+    PublishedCounts m_published;
 
 private:
     ReportLevel m_reportLevel = ReportLevel::None;

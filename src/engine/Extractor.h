@@ -19,7 +19,7 @@ namespace tallowby {
 class Extractor : public DumpHandler {
 public:
     Extractor(RecordKind kind, ExtractorSettings settings, FileOps& ops)
-        : m_settings(std::move(settings)), m_writer(kind, m_settings, m_counts, ops) {}
+        : m_settings(std::move(settings)), m_writer(kind, m_settings, m_counts, m_published, ops) {}
     ~Extractor() override;
 
     const ExtractorSettings& settings() const { return m_settings; }
@@ -38,7 +38,6 @@ public:
     // The rows' side of the run, for a parse that replays records parsed
     // elsewhere in order.
     RowWriter& writer() { return m_writer; }
-    JobCallbacks* callbacks() const { return m_callbacks; }
 
 protected:
     void report(ReportLevel level, const char* tag, const Locator& locator, const std::string& message,
@@ -55,7 +54,6 @@ public:
         : Extractor(Kind, std::move(settings), ops), m_parser(m_writer, m_settings.filter) {}
 
     void startDocument() override {
-        if (m_callbacks) m_callbacks->refreshProgress();
         m_writer.open();
         m_parser.reset();
     }
@@ -66,8 +64,6 @@ public:
     void characters(std::string_view text) override { m_parser.characters(text); }
     void endElement(std::string_view, std::string_view localName, std::string_view) override {
         m_parser.flush();
-        // The user interface gets its turn after every element.
-        if (m_callbacks) m_callbacks->pumpEvents();
         if (endsRecord(Kind, localName)) m_writer.endRecord();
     }
 

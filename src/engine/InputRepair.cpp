@@ -1,5 +1,7 @@
 #include "InputRepair.h"
 
+#include "DocumentStart.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -222,23 +224,14 @@ std::string describeRepairs(const RepairCounts& c) {
 }
 
 bool InputRepair::decideEncoding(std::string_view head, bool last) {
-    auto at = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
     if (head.size() < 4 && !last) return false;
-    const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
     auto foreign = [&](const char* name) {
         m_passThrough = true;
         m_foreignEncoding = name;
     };
     m_decided = true;
-    if ((b0 == 0 && b1 == 0 && b2 == 0xFE && b3 == 0xFF) || (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) ||
-        (b0 == 0 && b1 == 0 && b2 == 0 && b3 == '<') || (b0 == '<' && b1 == 0 && b2 == 0 && b3 == 0) ||
-        (b0 == 0 && b1 == 0 && b2 == '<' && b3 == 0) || (b0 == 0 && b1 == '<' && b2 == 0 && b3 == 0)) {
-        foreign("UCS-4");
-    } else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || (b0 == 0 && b1 == '<') ||
-               (b0 == '<' && b1 == 0)) {
-        foreign("UTF-16");
-    } else if (b0 == 0x4C && b1 == 0x6F && b2 == 0xA7 && b3 == 0x94) {
-        foreign("EBCDIC");
+    if (const char* other = byteEncodingName(sniffDocumentStart(head).encoding)) {
+        foreign(other);
     } else {
         std::string_view doc = head;
         if (doc.substr(0, 3) == "\xEF\xBB\xBF") doc.remove_prefix(3);
@@ -334,181 +327,204 @@ std::string_view InputRepair::repair(std::string_view input, std::string& scratc
     return scratch;
 }
 
-std::size_t InputRepair::scan(const char* buf, std::size_t size, bool last, std::string& out, bool& changed) {
-    const char* p = buf;
-    const char* const end = buf + size;
-    const char* run = buf; // start of the bytes not yet copied to out
-    // Everything before p goes out as it is; then the mended text follows.
-    auto mend = [&](const char* upTo) {
+// Where a scan of one buffer stands: everything before run has gone out as
+// it was (once something was mended, out holds it), p is the next byte.
+struct InputRepair::Scan {
+    const char* const buf;
+    const char* const end;
+    const bool last;
+    std::string& out;
+    bool& changed;
+    const char* p;
+    const char* run;
+
+    // The bytes before upTo go out as they are; the mended text follows.
+    void mend(const char* upTo) {
         if (!changed) {
             changed = true;
-            out.reserve(size + 64);
+            out.reserve(static_cast<std::size_t>(end - buf) + 64);
         }
         out.append(run, static_cast<std::size_t>(upTo - run));
-    };
+    }
+    // p stops before a sequence or construct that needs bytes not yet here:
+    // what is before it is done.
+    std::size_t handledUpToHere() {
+        if (changed) out.append(run, static_cast<std::size_t>(p - run));
+        return static_cast<std::size_t>(p - buf);
+    }
+};
 
-    while (p < end) {
-        p = skipToStop(p, end, m_context);
-        if (p == end) break;
-        const unsigned char c = static_cast<unsigned char>(*p);
+std::size_t InputRepair::scan(const char* buf, std::size_t size, bool last, std::string& out, bool& changed) {
+    Scan s{buf, buf + size, last, out, changed, buf, buf};
+    while (s.p < s.end) {
+        s.p = skipToStop(s.p, s.end, m_context);
+        if (s.p == s.end) break;
+        const unsigned char c = static_cast<unsigned char>(*s.p);
+        Step step = c >= 0x80 || c < 0x20 ? mendCharacter(s, c) : followMarkup(s, c);
+        if (step == Step::Reference) step = takeReference(s);
+        if (step == Step::Wait) return s.handledUpToHere();
+    }
+    if (changed) out.append(s.run, static_cast<std::size_t>(s.end - s.run));
+    return size;
+}
 
-        // p stops before a sequence or construct that needs bytes not yet here.
-        auto needMore = [&]() -> std::size_t {
-            if (changed) out.append(run, static_cast<std::size_t>(p - run));
-            return static_cast<std::size_t>(p - buf);
-        };
-
-        if (c >= 0x80) {
-            std::size_t length = 0;
-            switch (classifySequence(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end),
-                                     length)) {
-            case Sequence::Valid: p += length; continue;
-            case Sequence::Incomplete:
-                if (!last) return needMore();
-                [[fallthrough]];
-            case Sequence::Invalid:
-                mend(p);
-                appendWindows1252(out, c);
-                ++m_counts.bytesReread;
-                note(buf, p, "byte re-read as Windows-1252");
-                run = ++p;
-                continue;
-            case Sequence::Forbidden:
-                mend(p);
-                ++m_counts.controlsDropped;
-                note(buf, p, "forbidden character dropped");
-                p += length;
-                run = p;
-                continue;
-            }
-        }
-        if (c < 0x20) {
-            mend(p);
+// A byte with the high bit (the start of a sequence, or a byte that is not
+// UTF-8) or a control character.
+InputRepair::Step InputRepair::mendCharacter(Scan& s, unsigned char c) {
+    if (c >= 0x80) {
+        std::size_t length = 0;
+        switch (classifySequence(reinterpret_cast<const unsigned char*>(s.p),
+                                 reinterpret_cast<const unsigned char*>(s.end), length)) {
+        case Sequence::Valid: s.p += length; return Step::Next;
+        case Sequence::Incomplete:
+            if (!s.last) return Step::Wait;
+            [[fallthrough]];
+        case Sequence::Invalid:
+            s.mend(s.p);
+            appendWindows1252(s.out, c);
+            ++m_counts.bytesReread;
+            note(s.buf, s.p, "byte re-read as Windows-1252");
+            s.run = ++s.p;
+            return Step::Next;
+        case Sequence::Forbidden:
+            s.mend(s.p);
             ++m_counts.controlsDropped;
-            note(buf, p, "control character dropped");
-            run = ++p;
-            continue;
-        }
-
-        switch (m_context) {
-        case Context::Text:
-            if (c == '<') {
-                if (end - p < 2 && !last) return needMore();
-                if (p + 1 < end && p[1] == '!') {
-                    if (startsWith(p, end, "<!--")) {
-                        m_context = Context::Comment;
-                        p += 4;
-                    } else if (startsWith(p, end, "<![CDATA[")) {
-                        m_context = Context::CData;
-                        p += 9;
-                    } else if (!last && (mayStartWith(p, end, "<!--") || mayStartWith(p, end, "<![CDATA["))) {
-                        return needMore();
-                    } else {
-                        m_context = Context::Declaration;
-                        m_declarationDepth = 0;
-                        m_declarationQuote = 0;
-                        p += 2;
-                    }
-                } else if (p + 1 < end && p[1] == '?') {
-                    m_context = Context::Instruction;
-                    p += 2;
-                } else {
-                    m_context = Context::Tag;
-                    ++p;
-                }
-                continue;
-            }
-            break; // "&", below
-        case Context::Tag:
-            m_context = c == '"' ? Context::DoubleQuoted : c == '\'' ? Context::SingleQuoted : Context::Text;
-            ++p;
-            continue;
-        case Context::DoubleQuoted:
-        case Context::SingleQuoted:
-            if (c != '&') {
-                m_context = Context::Tag;
-                ++p;
-                continue;
-            }
-            break; // "&", below
-        case Context::Comment:
-        case Context::CData:
-        case Context::Instruction: {
-            const std::string_view close = m_context == Context::Comment ? "-->"
-                                           : m_context == Context::CData ? "]]>"
-                                                                         : "?>";
-            if (startsWith(p, end, close)) {
-                m_context = Context::Text;
-                p += close.size();
-            } else if (!last && mayStartWith(p, end, close)) {
-                return needMore();
-            } else {
-                ++p;
-            }
-            continue;
-        }
-        case Context::Declaration:
-            if (m_declarationQuote) {
-                if (c == static_cast<unsigned char>(m_declarationQuote)) m_declarationQuote = 0;
-            } else if (c == '"' || c == '\'') {
-                m_declarationQuote = static_cast<char>(c);
-            } else if (c == '[') {
-                ++m_declarationDepth;
-            } else if (c == ']') {
-                --m_declarationDepth;
-            } else if (c == '>' && m_declarationDepth <= 0) {
-                m_context = Context::Text;
-            }
-            ++p;
-            continue;
-        }
-
-        // An "&" in text or an attribute value: a reference, or a bare "&".
-        const char* q = p + 1;
-        const char* limit = std::min(end, p + kLongestReference);
-        enum { Keep, Drop, Escape, More } verdict = Escape;
-        if (q < limit && *q == '#') {
-            ++q;
-            const bool hex = q < limit && *q == 'x';
-            if (hex) ++q;
-            const char* digits = q;
-            std::uint64_t value = 0;
-            while (q < limit) {
-                int d = hex ? hexValue(static_cast<unsigned char>(*q)) : (*q >= '0' && *q <= '9' ? *q - '0' : -1);
-                if (d < 0) break;
-                value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + static_cast<unsigned>(d), 0x110000);
-                ++q;
-            }
-            if (q == limit) verdict = limit == end && !last ? More : Escape;
-            else if (q > digits && *q == ';') verdict = isXmlChar(static_cast<std::uint32_t>(value)) ? Keep : Drop;
-        } else if (q < limit && isNameStart(static_cast<unsigned char>(*q))) {
-            while (q < limit && isNameChar(static_cast<unsigned char>(*q))) ++q;
-            if (q == limit) verdict = limit == end && !last ? More : Escape;
-            else if (*q == ';') verdict = Keep;
-        } else if (q == limit) {
-            verdict = limit == end && !last ? More : Escape;
-        }
-        switch (verdict) {
-        case More: return needMore();
-        case Keep: p = q + 1; break;
-        case Drop:
-            mend(p);
-            ++m_counts.referencesDropped;
-            note(buf, p, "reference to a control character dropped");
-            p = q + 1;
-            run = p;
-            break;
-        case Escape:
-            mend(p);
-            out += "&amp;";
-            ++m_counts.ampersandsEscaped;
-            note(buf, p, "\"&\" escaped");
-            run = ++p;
-            break;
+            note(s.buf, s.p, "forbidden character dropped");
+            s.p += length;
+            s.run = s.p;
+            return Step::Next;
         }
     }
-    if (changed) out.append(run, static_cast<std::size_t>(end - run));
-    return size;
+    s.mend(s.p);
+    ++m_counts.controlsDropped;
+    note(s.buf, s.p, "control character dropped");
+    s.run = ++s.p;
+    return Step::Next;
+}
+
+// The markup context: where tags, quoted values, comments, CDATA sections,
+// processing instructions and declarations begin and end. An "&" in text or
+// in a quoted value is a reference to look at.
+InputRepair::Step InputRepair::followMarkup(Scan& s, unsigned char c) {
+    const char*& p = s.p;
+    const char* const end = s.end;
+    switch (m_context) {
+    case Context::Text:
+        if (c != '<') return Step::Reference;
+        if (end - p < 2 && !s.last) return Step::Wait;
+        if (p + 1 < end && p[1] == '!') {
+            if (startsWith(p, end, "<!--")) {
+                m_context = Context::Comment;
+                p += 4;
+            } else if (startsWith(p, end, "<![CDATA[")) {
+                m_context = Context::CData;
+                p += 9;
+            } else if (!s.last && (mayStartWith(p, end, "<!--") || mayStartWith(p, end, "<![CDATA["))) {
+                return Step::Wait;
+            } else {
+                m_context = Context::Declaration;
+                m_declarationDepth = 0;
+                m_declarationQuote = 0;
+                p += 2;
+            }
+        } else if (p + 1 < end && p[1] == '?') {
+            m_context = Context::Instruction;
+            p += 2;
+        } else {
+            m_context = Context::Tag;
+            ++p;
+        }
+        return Step::Next;
+    case Context::Tag:
+        m_context = c == '"' ? Context::DoubleQuoted : c == '\'' ? Context::SingleQuoted : Context::Text;
+        ++p;
+        return Step::Next;
+    case Context::DoubleQuoted:
+    case Context::SingleQuoted:
+        if (c == '&') return Step::Reference;
+        m_context = Context::Tag;
+        ++p;
+        return Step::Next;
+    case Context::Comment:
+    case Context::CData:
+    case Context::Instruction: {
+        const std::string_view close = m_context == Context::Comment ? "-->"
+                                       : m_context == Context::CData ? "]]>"
+                                                                     : "?>";
+        if (startsWith(p, end, close)) {
+            m_context = Context::Text;
+            p += close.size();
+        } else if (!s.last && mayStartWith(p, end, close)) {
+            return Step::Wait;
+        } else {
+            ++p;
+        }
+        return Step::Next;
+    }
+    case Context::Declaration:
+        if (m_declarationQuote) {
+            if (c == static_cast<unsigned char>(m_declarationQuote)) m_declarationQuote = 0;
+        } else if (c == '"' || c == '\'') {
+            m_declarationQuote = static_cast<char>(c);
+        } else if (c == '[') {
+            ++m_declarationDepth;
+        } else if (c == ']') {
+            --m_declarationDepth;
+        } else if (c == '>' && m_declarationDepth <= 0) {
+            m_context = Context::Text;
+        }
+        ++p;
+        return Step::Next;
+    }
+    return Step::Next;
+}
+
+// An "&" in text or an attribute value: a reference, or a bare "&".
+InputRepair::Step InputRepair::takeReference(Scan& s) {
+    const char* const p = s.p;
+    const char* q = p + 1;
+    const char* limit = std::min(s.end, p + kLongestReference);
+    enum { Keep, Drop, Escape, More } verdict = Escape;
+    if (q < limit && *q == '#') {
+        ++q;
+        const bool hex = q < limit && *q == 'x';
+        if (hex) ++q;
+        const char* digits = q;
+        std::uint64_t value = 0;
+        while (q < limit) {
+            int d = hex ? hexValue(static_cast<unsigned char>(*q)) : (*q >= '0' && *q <= '9' ? *q - '0' : -1);
+            if (d < 0) break;
+            value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + static_cast<unsigned>(d), 0x110000);
+            ++q;
+        }
+        if (q == limit) verdict = limit == s.end && !s.last ? More : Escape;
+        else if (q > digits && *q == ';') verdict = isXmlChar(static_cast<std::uint32_t>(value)) ? Keep : Drop;
+    } else if (q < limit && isNameStart(static_cast<unsigned char>(*q))) {
+        while (q < limit && isNameChar(static_cast<unsigned char>(*q))) ++q;
+        if (q == limit) verdict = limit == s.end && !s.last ? More : Escape;
+        else if (*q == ';') verdict = Keep;
+    } else if (q == limit) {
+        verdict = limit == s.end && !s.last ? More : Escape;
+    }
+    switch (verdict) {
+    case More: return Step::Wait;
+    case Keep: s.p = q + 1; break;
+    case Drop:
+        s.mend(p);
+        ++m_counts.referencesDropped;
+        note(s.buf, p, "reference to a control character dropped");
+        s.p = q + 1;
+        s.run = s.p;
+        break;
+    case Escape:
+        s.mend(p);
+        s.out += "&amp;";
+        ++m_counts.ampersandsEscaped;
+        note(s.buf, p, "\"&\" escaped");
+        s.run = s.p = p + 1;
+        break;
+    }
+    return Step::Next;
 }
 
 } // namespace tallowby

@@ -69,6 +69,13 @@ public:
 private:
     // Processes buf; returns how many bytes were handled (the rest waits).
     std::size_t scan(const char* buf, std::size_t size, bool last, std::string& out, bool& changed);
+    // The steps of a scan, each at the byte it stopped at: whether to go
+    // on, to look at a reference there, or to wait for more input.
+    struct Scan;
+    enum class Step { Next, Reference, Wait };
+    Step mendCharacter(Scan& s, unsigned char c);
+    Step followMarkup(Scan& s, unsigned char c);
+    Step takeReference(Scan& s);
     // Decides, from the first bytes, whether the document is ours to repair.
     // False when more bytes are needed to tell.
     bool decideEncoding(std::string_view head, bool last);

@@ -20,7 +20,7 @@ class LibxmlAttributes final : public Attributes {
     int length() const override { return m_count; }
     std::string_view value(int index) const override {
         if (index < 0 || index >= m_count)
-            throw SaxError(kErrReadFailed, "No attribute at position " + std::to_string(index));
+            throw SaxError(ReadError::ReadFailed, "No attribute at position " + std::to_string(index));
         const xmlChar* const* a = m_attrs + 5 * index;
         return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
     }

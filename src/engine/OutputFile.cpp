@@ -23,7 +23,7 @@ FileOps& systemFileOps() {
 }
 
 void OutputFile::fail(const char* action, int err) {
-    throw SaxError(kErrWriteFailed, std::string("Cannot ") + action + " " + m_path + ": " + std::strerror(err));
+    throw SaxError(ReadError::WriteFailed, std::string("Cannot ") + action + " " + m_path + ": " + std::strerror(err));
 }
 
 void OutputFile::create(const std::string& path) {
@@ -152,7 +152,7 @@ void removeEarlierParts(const std::string& outputPath, FileOps& ops) {
         // part of that name fails to be created with its own message.
         if (::lstat(part.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
         if (ops.unlink(part.c_str()) != 0)
-            throw SaxError(kErrWriteFailed, "Cannot remove " + part + ", a part of an earlier run: " +
+            throw SaxError(ReadError::WriteFailed, "Cannot remove " + part + ", a part of an earlier run: " +
                                                 std::strerror(errno));
     }
 }

@@ -21,8 +21,6 @@
 
 namespace tallowby {
 
-inline constexpr std::int32_t kErrWriteFailed = static_cast<std::int32_t>(0x8007001Du);
-
 class FileOps {
 public:
     virtual ~FileOps() = default;
@@ -43,7 +41,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates or truncates the file. Throws SaxError(kErrWriteFailed, ...).
+    // Creates or truncates the file. Throws SaxError(ReadError::WriteFailed, ...).
     void create(const std::string& path);
     bool isOpen() const { return m_fd >= 0; }
     const std::string& path() const { return m_path; }
@@ -97,7 +95,7 @@ std::string dataFileName(const std::string& outputPath, std::uint64_t n);
 // Removes the parts an earlier run left of this output: data files 2, 3...
 // as long as they follow one another without a gap. A run that makes fewer
 // parts than an earlier one must not leave old rows beside its own. Throws
-// SaxError(kErrWriteFailed, ...) naming the part that cannot be removed.
+// SaxError(ReadError::WriteFailed, ...) naming the part that cannot be removed.
 void removeEarlierParts(const std::string& outputPath, FileOps& ops = systemFileOps());
 
 // Writes a whole small file (the header) in one go.

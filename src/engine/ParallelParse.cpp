@@ -16,9 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "DocumentStart.h"
 #include "Extractor.h"
 #include "LibxmlAttributes.h"
+#include "LibxmlSupport.h"
 #include "RecordParser.h"
+#include "RunControl.h"
 
 namespace tallowby {
 
@@ -168,7 +171,8 @@ Prolog readProlog(std::string_view head, bool atEnd) {
     if (head.size() < 4 && !atEnd) return p;
     std::size_t i = 0;
     if (head.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-    if (head.size() >= 2 && (head[0] == '\0' || head[1] == '\0' || static_cast<unsigned char>(head[0]) >= 0xFE))
+    if (const DocumentStart start = sniffDocumentStart(head);
+        start.encoding != ByteEncoding::Utf8 || start.codeUnit != 1)
         return unsafe("the document is not UTF-8");
     if (head.substr(i, 5) == "<?xml" && head.size() > i + 5 && isSpace(head[i + 5])) {
         std::size_t end = head.find("?>", i);
@@ -268,6 +272,7 @@ struct BlockParser {
     RecordParser<OpRecorder, Kind> parser;
     LibxmlAttributes attrs;
     xmlParserCtxtPtr ctxt = nullptr;
+    CallbackGuard guard;
     int depth = 0;
     bool failed = false;
     std::string failure;
@@ -290,43 +295,60 @@ struct BlockParser {
         return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
     }
 
+    // Called from libxml2's C frames: what the record parser throws (out of
+    // memory, say) stops the parser and fails the block instead.
     static void onStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
                         int nbAttributes, int, const xmlChar** attributes) {
         BlockParser* b = of(ctx);
-        ++b->depth;
-        b->attrs.reset(attributes, nbAttributes);
-        b->parser.startElement(name(localname), b->attrs);
+        b->guard.run(b->ctxt, [&] {
+            ++b->depth;
+            b->attrs.reset(attributes, nbAttributes);
+            b->parser.startElement(name(localname), b->attrs);
+        });
     }
     static void onEnd(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*) {
         BlockParser* b = of(ctx);
-        b->parser.flush();
-        if (endsRecord(Kind, name(localname))) b->recorder.endRecord();
-        --b->depth;
+        b->guard.run(b->ctxt, [&] {
+            b->parser.flush();
+            if (endsRecord(Kind, name(localname))) b->recorder.endRecord();
+            --b->depth;
+        });
     }
     static void onText(void* ctx, const xmlChar* ch, int len) {
         BlockParser* b = of(ctx);
         std::string_view text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
-        if (b->depth <= 1) {
-            // Text between top-level records would join the text of the
-            // record before it; the one-thread parse takes such documents.
-            for (char c : text)
-                if (!isSpace(c)) return b->fail("text between top-level records");
-            return;
-        }
-        b->parser.characters(text);
+        b->guard.run(b->ctxt, [&] {
+            if (b->depth <= 1) {
+                // Text between top-level records would join the text of the
+                // record before it; the one-thread parse takes such documents.
+                for (char c : text)
+                    if (!isSpace(c)) return b->fail("text between top-level records");
+                return;
+            }
+            b->parser.characters(text);
+        });
     }
     static void onError(void* ctx, xmlErrorPtr err) {
-        if (BlockParser* b = of(ctx)) b->fail(err && err->message ? err->message : "an error");
+        if (BlockParser* b = of(ctx))
+            b->guard.run(b->ctxt, [&] { b->fail(err && err->message ? err->message : "an error"); });
     }
     static void onSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        if (BlockParser* b = of(ctx)) b->fail("a DOCTYPE");
+        if (BlockParser* b = of(ctx)) b->guard.run(b->ctxt, [&] { b->fail("a DOCTYPE"); });
     }
     // The thread's library channels are handed this block's parser itself.
-    static void onLibraryError(void* self, xmlErrorPtr err) {
-        static_cast<BlockParser*>(self)->fail(err && err->message ? err->message : "an error");
+    static void onLibraryError(void* self, xmlErrorPtr err) noexcept {
+        try {
+            static_cast<BlockParser*>(self)->fail(err && err->message ? err->message : "an error");
+        } catch (...) {
+            static_cast<BlockParser*>(self)->failed = true;
+        }
     }
-    static void onLibraryText(void* self, const char*, ...) {
-        static_cast<BlockParser*>(self)->fail("libxml2 reported a problem");
+    static void onLibraryText(void* self, const char*, ...) noexcept {
+        try {
+            static_cast<BlockParser*>(self)->fail("libxml2 reported a problem");
+        } catch (...) {
+            static_cast<BlockParser*>(self)->failed = true;
+        }
     }
 
     void parse(const Buffer& bytes) {
@@ -351,8 +373,7 @@ struct BlockParser {
         sax.fatalError = nullptr;
         // This thread's library channels lead here too: nothing reaches the
         // terminal, and whatever the library says fails the block.
-        xmlSetGenericErrorFunc(this, reinterpret_cast<xmlGenericErrorFunc>(&onLibraryText));
-        xmlSetStructuredErrorFunc(this, &onLibraryError);
+        LibraryErrorChannels channels(this, &onLibraryText, &onLibraryError);
         // The block is in memory whole, so the parser pulls it in small
         // pieces: the push parser would copy the whole block into its own
         // buffer first and look ahead for the end of every tag, a third more
@@ -365,18 +386,23 @@ struct BlockParser {
             src->at += n;
             return static_cast<int>(n);
         };
-        ctxt = xmlCreateIOParserCtxt(&sax, nullptr, read, nullptr, &source, XML_CHAR_ENCODING_NONE);
-        if (!ctxt) return fail("out of memory");
+        ParserContext context(xmlCreateIOParserCtxt(&sax, nullptr, read, nullptr, &source, XML_CHAR_ENCODING_NONE));
+        if (!context) return fail("out of memory");
+        ctxt = context.get();
         ctxt->_private = this;
         xmlCtxtUseOptions(ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
         xmlParseDocument(ctxt);
+        if (guard.failed()) {
+            try {
+                guard.rethrowIfFailed();
+            } catch (const std::exception& e) {
+                fail(e.what());
+            } catch (...) {
+                fail("a callback failed");
+            }
+        }
         if (!ctxt->wellFormed) fail("the block is not well-formed");
-        if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
-        ctxt->myDoc = nullptr;
-        xmlFreeParserCtxt(ctxt);
         ctxt = nullptr;
-        xmlSetGenericErrorFunc(nullptr, nullptr);
-        xmlSetStructuredErrorFunc(nullptr, nullptr);
     }
 };
 
@@ -563,8 +589,9 @@ void parseBlocks(ParallelParse::Shared& shared, RecordKind kind, const std::opti
     }
 }
 
-// Replays a block's records into the writer, in order.
-void replay(const BlockOps& block, RowWriter& writer, JobCallbacks* callbacks) {
+// Replays a block's records into the writer, in order; false when the
+// control asked to stop (the records before that are all written).
+bool replay(const BlockOps& block, RowWriter& writer, RunControl* control) {
     for (const Op& op : block.ops) {
         const std::string_view text(block.text.data() + op.offset, op.length);
         switch (op.kind) {
@@ -577,12 +604,14 @@ void replay(const BlockOps& block, RowWriter& writer, JobCallbacks* callbacks) {
         case OpKind::AttributeText: writer.setText(Role(op.role), text); break;
         case OpKind::CategoryPath: writer.setCategoryPath(text, op.matches); break;
         case OpKind::RecordEnd:
-            // The user interface gets its turn after every record.
-            if (callbacks) callbacks->pumpEvents();
             writer.endRecord();
+            // Asked once the record is written, as the one-thread parse asks
+            // after the end tag that writes it.
+            if (control && control->shouldStop()) return false;
             break;
         }
     }
+    return true;
 }
 
 } // namespace
@@ -652,8 +681,9 @@ ParallelParse::Outcome ParallelParse::run() {
             started = true;
             m_extractor.startDocument();
         }
-        replay(block->ops, writer, m_extractor.callbacks());
+        const bool stopped = !replay(block->ops, writer, m_options.control);
         if (m_progress) m_progress(block->fileOffset, block->repaired);
+        if (stopped) return Outcome::Stopped;
         std::lock_guard lock(shared.mutex);
         shared.spare.push_back(std::move(block));
     }

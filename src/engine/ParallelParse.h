@@ -12,7 +12,7 @@
 // sets and where each record ends. The calling thread replays the blocks in
 // their order into the extractor's RowWriter, which keeps the values a
 // record inherits from the records before it, counts, filters, splits and
-// writes exactly as on one thread, and gives the front end its turn.
+// writes exactly as on one thread, and asks the run's control between records.
 //
 // Anything the splitter cannot prove safe is left to the one-thread parse:
 // a document it cannot read the start of (not UTF-8, a DOCTYPE, no root
@@ -31,6 +31,7 @@
 namespace tallowby {
 
 class Extractor;
+class RunControl;
 
 class ParallelParse {
 public:
@@ -38,6 +39,7 @@ public:
         unsigned workers = 2;
         std::size_t blockBytes = 1u << 20;
         InputRepair* repair = nullptr; // mends the bytes before they are cut
+        RunControl* control = nullptr; // asked between records
     };
     // Called on the calling thread after each block: file bytes read behind
     // the blocks replayed so far (compressed bytes for .gz), and what the
@@ -46,6 +48,7 @@ public:
 
     enum class Outcome {
         Done,           // the document is read to its end: every row is written
+        Stopped,        // the control asked to stop: every row counted is written, the output still open
         FromTheStart,   // nothing was written: parse the document on one thread
         ResumeOneThread // rowsWritten() rows are written: parse on one thread, skipping them
     };
@@ -55,8 +58,8 @@ public:
     ParallelParse(const ParallelParse&) = delete;
     ParallelParse& operator=(const ParallelParse&) = delete;
 
-    // Runs the extraction. What the writer or the front end throws (a write
-    // that fails, STOP) passes through, after the threads have stopped.
+    // Runs the extraction. What the writer throws (a write that fails)
+    // passes through, after the threads have stopped.
     Outcome run();
 
     std::uint64_t rowsWritten() const { return m_rowsWritten; }

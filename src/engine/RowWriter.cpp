@@ -5,8 +5,9 @@
 
 namespace tallowby {
 
-RowWriter::RowWriter(RecordKind kind, const ExtractorSettings& settings, RunCounts& counts, FileOps& ops)
-    : m_kind(kind), m_settings(settings), m_counts(counts), m_ops(&ops), m_filtering(settings.filter.has_value()) {}
+RowWriter::RowWriter(RecordKind kind, const ExtractorSettings& settings, RunCounts& counts,
+                     PublishedCounts& published, FileOps& ops)
+    : m_kind(kind), m_settings(settings), m_counts(counts), m_published(published), m_ops(&ops), m_filtering(settings.filter.has_value()) {}
 
 RowWriter::~RowWriter() = default;
 
@@ -72,6 +73,7 @@ void RowWriter::open() {
         m_counts.recordsFound = 0;
         m_counts.recordsTotal = 0;
     }
+    m_published.publish(m_counts);
 }
 
 void RowWriter::close() {
@@ -103,7 +105,7 @@ void RowWriter::write() {
     // After finish() (an error report, or a cancel) nothing more can be
     // written; stopping here keeps a run from ending as done with rows lost.
     if (!m_open)
-        throw SaxError(kErrWriteFailed, "The output was closed after an earlier error; " + m_settings.outputPath +
+        throw SaxError(ReadError::WriteFailed, "The output was closed after an earlier error; " + m_settings.outputPath +
                                             " holds the rows written before it");
     m_output->write(m_values);
     m_counts.filesCreated = m_output->filesCreated();

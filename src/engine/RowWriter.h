@@ -41,7 +41,10 @@ enum Role : int { CategoryId, CategoryPath, LinkId, Title, Url, Description, Rol
 
 class RowWriter {
 public:
-    RowWriter(RecordKind kind, const ExtractorSettings& settings, RunCounts& counts, FileOps& ops);
+    // counts is kept up to date as records end; published gets a copy
+    // another thread may read.
+    RowWriter(RecordKind kind, const ExtractorSettings& settings, RunCounts& counts, PublishedCounts& published,
+              FileOps& ops);
     ~RowWriter();
 
     RecordKind kind() const { return m_kind; }
@@ -97,6 +100,7 @@ public:
                 writeRow();
             }
         }
+        m_published.publish(m_counts);
     }
 
     // The values as they stand (empty once finished).
@@ -117,6 +121,7 @@ private:
     RecordKind m_kind;
     const ExtractorSettings& m_settings;
     RunCounts& m_counts;
+    PublishedCounts& m_published;
     FileOps* m_ops;
     bool m_filtering;
     std::unique_ptr<RowOutput> m_output; // made at the first open()

@@ -1,11 +1,9 @@
 #include "SaxReader.h"
 
 #include "ChunkReader.h"
-#include "Extractor.h"
-#include "LibxmlAttributes.h"
-#include "ParallelParse.h"
-#include "ContentExtractor.h"
-#include "StructureExtractor.h"
+#include "DocumentStart.h"
+#include "LibxmlSupport.h"
+#include "SaxBinding.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -19,8 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <sched.h>
-#include <thread>
 #include <vector>
 
 namespace tallowby {
@@ -63,20 +59,6 @@ private:
 
 std::string osReason(int err) { return std::strerror(err); }
 
-// The size of a code unit of a document's encoding, as its first four bytes
-// (or fewer, when that is all there is) show it: 4 for UCS-4, 2 for UTF-16,
-// 1 for everything else.
-std::size_t codeUnitOf(std::string_view head) {
-    auto b = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
-    const unsigned b0 = b(0), b1 = b(1), b2 = b(2), b3 = b(3);
-    if ((b0 == 0 && b1 == 0) || (b2 == 0 && b3 == 0 && (b0 == '<' || (b0 == 0xFF && b1 == 0xFE))) ||
-        (b0 == 0 && b2 == 0 && b3 == 0) || (b0 == 0 && b1 == '<' && b2 == 0 && b3 == 0))
-        return 4;
-    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || (b0 == 0 && b1 == '<') || (b0 == '<' && b1 == 0))
-        return 2;
-    return 1;
-}
-
 // Where a push of a document in a one-byte encoding (UTF-8, say) may end:
 // after three ASCII bytes. libxml2 takes a byte it cannot read within the
 // last three it holds for a character cut short by the end of the push, and
@@ -94,43 +76,15 @@ std::size_t byteCodedPushEnd(std::string_view bytes) {
 
 } // namespace
 
-// Element names, prefixes and namespace URIs come from the parser's
-// dictionary: interned, unchanging and alive for the whole parse. Their
-// lengths are remembered by address instead of measured at every tag.
-class NameLengths {
-public:
-    std::string_view operator()(const xmlChar* s) {
-        if (!s) return {};
-        Entry& e = m_entries[(reinterpret_cast<std::uintptr_t>(s) >> 3) & (kSize - 1)];
-        if (e.name != s) {
-            e.name = s;
-            e.length = std::strlen(reinterpret_cast<const char*>(s));
-        }
-        return {reinterpret_cast<const char*>(s), e.length};
-    }
-
-private:
-    static constexpr std::size_t kSize = 64;
-    struct Entry {
-        const xmlChar* name = nullptr;
-        std::size_t length = 0;
-    };
-    Entry m_entries[kSize];
-};
-
-struct SaxReader::Impl {
+struct SaxReader::Impl : ElementEvents {
     SaxReader* reader;
-    NameLengths names;
-    xmlParserCtxtPtr ctxt = nullptr;
     std::string refused; // an external file the document asked for
-    std::exception_ptr pending; // a callback's failure, rethrown once libxml2 has returned
     bool fatal = false;
     bool documentStarted = false;
     // Where the parser stood when it was stopped: halting it empties its
     // input, so the place is taken before.
     std::optional<std::uint64_t> stoppedAt;
     std::string fatalMessage;
-    LibxmlAttributes attrs;
 
     // What libxml2 said outside the parser context (its encoding converters
     // and input buffers report through the process-wide error channels),
@@ -145,9 +99,7 @@ struct SaxReader::Impl {
 
     // Null until the reader has attached itself to the context; libxml2
     // could report before that only if it was fed before attaching.
-    static Impl* of(void* ctx) {
-        return ctx ? static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private) : nullptr;
-    }
+    static Impl* of(void* ctx) { return static_cast<Impl*>(ElementEvents::of(ctx)); }
 
     static std::string trimmed(const char* text) {
         std::string msg = text ? text : "";
@@ -253,7 +205,8 @@ struct SaxReader::Impl {
             joined += note.message;
         }
         notes.clear();
-        if (pending || fatal || !refused.empty()) return;
+        // A parse stopped on purpose, or by a callback's failure, is no halt.
+        if (guard.failed() || stopped || fatal || !refused.empty()) return;
         // A non-zero result alone also follows a reported non-fatal error
         // (the document is then not well-formed), which is no halt.
         bool halted = ctxt->disableSAX || (!terminated && ctxt->instate == XML_PARSER_EOF) ||
@@ -265,18 +218,6 @@ struct SaxReader::Impl {
     }
 
     static constexpr std::size_t kMaxNotes = 16;
-
-    // Exceptions must never unwind through libxml2's C frames: catch here,
-    // stop the parser, and let parseFile rethrow after the push call returns.
-    template <class F> void guarded(F&& f) {
-        if (pending) return;
-        try {
-            f();
-        } catch (...) {
-            pending = std::current_exception();
-            stop();
-        }
-    }
 
     static void onLocator(void* ctx, xmlSAXLocatorPtr) {
         Impl* im = of(ctx);
@@ -304,48 +245,6 @@ struct SaxReader::Impl {
         Impl* im = of(ctx);
         if (im && im->documentStarted && im->reader->m_content)
             im->guarded([&] { im->reader->m_content->endDocument(); });
-    }
-
-    // The three hot callbacks are instantiated for the extractors' own
-    // (final) classes too, so that the calls into them are direct and can
-    // be inlined; H = ContentHandler serves any other handler.
-    template <class H>
-    static void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                               int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
-                               const xmlChar** attributes) {
-        Impl* im = of(ctx);
-        H* h = static_cast<H*>(im->reader->m_content);
-        if (!h) return;
-        im->guarded([&] {
-            for (int i = 0; i < nbNamespaces; ++i)
-                h->startPrefixMapping(sv(namespaces[2 * i]), sv(namespaces[2 * i + 1]));
-            im->attrs.reset(attributes, nbAttributes);
-            h->startElement(im->names(uri), im->names(localname), im->names(prefix), im->attrs);
-        });
-    }
-
-    template <class H>
-    static void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
-        Impl* im = of(ctx);
-        H* h = static_cast<H*>(im->reader->m_content);
-        if (h) im->guarded([&] { h->endElement(im->names(uri), im->names(localname), im->names(prefix)); });
-    }
-
-    template <class H> static void onCharacters(void* ctx, const xmlChar* ch, int len) {
-        Impl* im = of(ctx);
-        H* h = static_cast<H*>(im->reader->m_content);
-        if (h)
-            im->guarded([&] {
-                h->characters(std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
-            });
-    }
-
-    template <class H> static void bind(xmlSAXHandler& sax) {
-        sax.startElementNs = &onStartElement<H>;
-        sax.endElementNs = &onEndElement<H>;
-        sax.characters = &onCharacters<H>;
-        sax.ignorableWhitespace = &onCharacters<H>;
-        sax.cdataBlock = &onCharacters<H>;
     }
 
     static void onProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
@@ -393,56 +292,16 @@ namespace {
 // a nested entity parser carries the outer one's _private, which is how the
 // refusal reaches the parse it belongs to.
 xmlParserInputPtr refuseExternalEntity(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
-    if (ctxt && ctxt->_private) static_cast<SaxReader::Impl*>(ctxt->_private)->refuse(url ? url : id);
+    if (ctxt && ctxt->_private)
+        static_cast<SaxReader::Impl*>(static_cast<ElementEvents*>(ctxt->_private))->refuse(url ? url : id);
     return nullptr;
 }
-} // namespace
-
-namespace {
-// While a parse runs, libxml2's process-wide error channels lead to it, so
-// that nothing the library says goes to the terminal on its own; whatever
-// was there before is put back afterwards. The channels are per thread.
-class LibraryChannels {
-  public:
-    explicit LibraryChannels(SaxReader::Impl* im)
-        : m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext),
-          m_structured(xmlStructuredError), m_structuredContext(xmlStructuredErrorContext) {
-        xmlSetGenericErrorFunc(im, &SaxReader::Impl::onLibraryText);
-        xmlSetStructuredErrorFunc(im, &SaxReader::Impl::onLibraryError);
-    }
-    ~LibraryChannels() {
-        xmlSetGenericErrorFunc(m_genericContext, m_generic);
-        xmlSetStructuredErrorFunc(m_structuredContext, m_structured);
-    }
-    LibraryChannels(const LibraryChannels&) = delete;
-    LibraryChannels& operator=(const LibraryChannels&) = delete;
-
-  private:
-    xmlGenericErrorFunc m_generic;
-    void* m_genericContext;
-    xmlStructuredErrorFunc m_structured;
-    void* m_structuredContext;
-};
 } // namespace
 
 SaxReader::SaxReader() { installLoaderOnce(); }
 SaxReader::~SaxReader() = default;
 
-unsigned SaxReader::defaultThreads() {
-    // The cores this process may run on (taskset, a container's CPU set),
-    // not every core the machine has: more workers than cores only queue.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        const int count = CPU_COUNT(&allowed);
-        if (count > 0) return static_cast<unsigned>(count);
-    }
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores ? cores : 1;
-}
-
 RepairCounts SaxReader::repairCounts() const {
-    if (m_parallelRepaired) return *m_parallelRepaired;
     if (m_input) return m_input->repairCounts();
     return m_repair ? m_repair->counts() : RepairCounts{};
 }
@@ -455,52 +314,24 @@ std::optional<std::string> SaxReader::repairForeignEncoding() const {
     return m_repair && !m_input ? m_repair->foreignEncoding() : std::nullopt;
 }
 
-void SaxReader::parseFile(const std::string& path) {
-    m_bytesRead = 0;
-    m_parsedBytes = 0;
-    m_totalBytes = 0;
-
+std::uint64_t SaxReader::fileSize(const std::string& path) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR || path.empty())
-            throw SaxError(kErrFileNotFound, "The system cannot locate the object specified.");
-        throw SaxError(kErrReadFailed, "Cannot open " + path + ": " + osReason(err));
+            throw SaxError(ReadError::FileNotFound, "The system cannot locate the object specified.");
+        throw SaxError(ReadError::ReadFailed, "Cannot open " + path + ": " + osReason(err));
     }
-    if (S_ISDIR(st.st_mode)) throw SaxError(kErrReadFailed, "Cannot read " + path + ": it is a folder");
-    m_totalBytes = static_cast<std::uint64_t>(st.st_size);
-
-    m_oneThreadReason.clear();
-    auto* extractor = dynamic_cast<Extractor*>(m_content);
-    if (m_threads > 1 && extractor && static_cast<ErrorHandler*>(extractor) == m_errors) {
-        m_repair.reset();
-        if (m_repairOn) m_repair = std::make_unique<InputRepair>();
-        ParallelParse::Options options;
-        options.workers = m_threads;
-        options.blockBytes = m_blockBytes;
-        options.repair = m_repair.get();
-        ParallelParse parallel(*extractor, path, options, [this](std::uint64_t read, const RepairCounts& repaired) {
-            m_bytesRead = read;
-            m_parsedBytes = read; // the blocks behind it are replayed
-            m_parallelRepaired = repaired;
-        });
-        struct Forget {
-            std::optional<RepairCounts>& counts;
-            ~Forget() { counts.reset(); }
-        } forget{m_parallelRepaired};
-        switch (parallel.run()) {
-        case ParallelParse::Outcome::Done: return;
-        case ParallelParse::Outcome::FromTheStart: break;
-        case ParallelParse::Outcome::ResumeOneThread: extractor->writer().resume(parallel.rowsWritten()); break;
-        }
-        m_oneThreadReason = parallel.reason();
-        m_bytesRead = 0;
-        m_parsedBytes = 0;
-    }
-    parseOneThread(path);
+    if (S_ISDIR(st.st_mode)) throw SaxError(ReadError::ReadFailed, "Cannot read " + path + ": it is a folder");
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
-void SaxReader::parseOneThread(const std::string& path) {
+ReadOutcome SaxReader::parseFile(const std::string& path) {
+    m_bytesRead = 0;
+    m_parsedBytes = 0;
+    m_totalBytes = 0;
+    m_totalBytes = fileSize(path);
+
     m_repair.reset();
     if (m_repairOn) m_repair = std::make_unique<InputRepair>();
     ChunkReader input(path, m_chunk, m_repair.get());
@@ -523,12 +354,12 @@ void SaxReader::parseOneThread(const std::string& path) {
     sax.setDocumentLocator = &Impl::onLocator;
     sax.startDocument = &Impl::onStartDocument;
     sax.endDocument = &Impl::onEndDocument;
-    if (dynamic_cast<ContentExtractor*>(m_content))
-        Impl::bind<ContentExtractor>(sax);
-    else if (dynamic_cast<StructureExtractor*>(m_content))
-        Impl::bind<StructureExtractor>(sax);
-    else
-        Impl::bind<ContentHandler>(sax);
+    const ElementBinding& elements = m_binding ? *m_binding : ElementCallbacks<ContentHandler>::binding;
+    sax.startElementNs = elements.start;
+    sax.endElementNs = elements.end;
+    sax.characters = elements.text;
+    sax.ignorableWhitespace = elements.text;
+    sax.cdataBlock = elements.text;
     sax.processingInstruction = &Impl::onProcessingInstruction;
     sax.comment = nullptr;
     sax.externalSubset = &Impl::onExternalSubset;
@@ -539,34 +370,32 @@ void SaxReader::parseOneThread(const std::string& path) {
 
     Impl im;
     im.reader = this;
+    im.content = m_content;
+    im.control = m_control;
     // The context is created empty and the reader attached to it before the
     // first byte is fed: libxml2 may report (an unsupported byte order, say)
     // as soon as it sees the first bytes, and every report must find us.
-    im.ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, path.c_str());
-    if (!im.ctxt) throw SaxError(kErrReadFailed, "Out of memory creating the XML parser");
-    auto freeCtxt = [](xmlParserCtxtPtr c) {
-        if (c->myDoc) xmlFreeDoc(c->myDoc);
-        c->myDoc = nullptr;
-        xmlFreeParserCtxt(c);
-    };
-    std::unique_ptr<xmlParserCtxt, decltype(freeCtxt)> ctxtGuard(im.ctxt, freeCtxt);
-    im.ctxt->_private = &im;
+    ParserContext context(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, path.c_str()));
+    if (!context) throw SaxError(ReadError::ReadFailed, "Out of memory creating the XML parser");
+    im.ctxt = context.get();
+    im.ctxt->_private = static_cast<ElementEvents*>(&im);
     // Entities are replaced so that text and attribute values arrive decoded
     // (&amp; as &); libxml2's amplification limits stay on (no XML_PARSE_HUGE).
     xmlCtxtUseOptions(im.ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
 
-    LibraryChannels channels(&im);
-    auto stopped = [&] { return im.pending || im.fatal || !im.refused.empty(); };
+    LibraryErrorChannels channels(&im, &Impl::onLibraryText, &Impl::onLibraryError);
+    auto stopped = [&] { return im.guard.failed() || im.stopped || im.fatal || !im.refused.empty(); };
     // The place the parse has reached, in file bytes: the same as document
     // bytes for a plain dump; scaled by what the file gave for a gzipped or
     // mended one.
     auto noteParsed = [&] {
         const std::uint64_t at = im.stoppedAt ? *im.stoppedAt : im.position();
         const std::uint64_t read = m_bytesRead;
-        std::uint64_t file = given == read || given == 0
-                                 ? at
-                                 : static_cast<std::uint64_t>(static_cast<double>(at) * static_cast<double>(read) /
-                                                              static_cast<double>(given));
+        const std::uint64_t file = given == read || given == 0
+                                       ? at
+                                       : static_cast<std::uint64_t>(static_cast<double>(at) *
+                                                                    static_cast<double>(read) /
+                                                                    static_cast<double>(given));
         m_parsedBytes = std::min(file, read);
     };
     auto feed = [&](std::string_view bytes, bool last) {
@@ -622,7 +451,7 @@ void SaxReader::parseOneThread(const std::string& path) {
             held.assign(chunk.substr(end));
         } else {
             held.append(chunk);
-            if (unit == 0 && (held.size() >= 4 || last)) unit = codeUnitOf(held);
+            if (unit == 0 && (held.size() >= 4 || last)) unit = sniffDocumentStart(held).codeUnit;
             if (unit != 0) {
                 std::size_t whole = last ? held.size() : held.size() - held.size() % unit;
                 if (unit == 1 && !last) whole = byteCodedPushEnd(std::string_view(held).substr(0, whole));
@@ -633,12 +462,14 @@ void SaxReader::parseOneThread(const std::string& path) {
         if (last) break;
     }
 
-    if (im.pending) std::rethrow_exception(im.pending);
+    im.guard.rethrowIfFailed();
     if (!im.refused.empty())
-        throw SaxError(kErrParse, "The document asks for the external file " + im.refused +
+        throw SaxError(ReadError::Parse, "The document asks for the external file " + im.refused +
                                       "; dumps are read without loading other files");
-    if (im.fatal) throw SaxError(kErrParse, im.fatalMessage);
-    if (!im.ctxt->wellFormed) throw SaxError(kErrParse, "The document is not well-formed");
+    if (im.fatal) throw SaxError(ReadError::Parse, im.fatalMessage);
+    if (im.stopped) return ReadOutcome::Stopped;
+    if (!im.ctxt->wellFormed) throw SaxError(ReadError::Parse, "The document is not well-formed");
+    return ReadOutcome::Done;
 }
 
 } // namespace tallowby

@@ -6,6 +6,7 @@
 // a locator giving the line and column. Underneath is libxml2's SAX2 push
 // parser fed through zlib, so gzipped dumps are read directly.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,23 +21,30 @@ namespace tallowby {
 
 class ChunkReader;
 
-// The number parseFile fails with when the file does not exist.
-inline constexpr std::int32_t kErrFileNotFound = static_cast<std::int32_t>(0x800C0006u);
-// A file that exists but cannot be read, or a compressed stream that is damaged.
-inline constexpr std::int32_t kErrReadFailed = static_cast<std::int32_t>(0x80004005u);
-// The document is not well-formed (the fatal report carries the details).
-inline constexpr std::int32_t kErrParse = static_cast<std::int32_t>(0xC00CE500u);
+// What a parse or a run failed at; shown as text only where a front end
+// reports it.
+enum class ReadError {
+    FileNotFound, // the file does not exist (before any callback)
+    ReadFailed,   // it exists but cannot be read, or a compressed stream is damaged
+    Parse,        // the document is not well-formed (the fatal report carries the details)
+    WriteFailed,  // the output cannot be written
+};
 
-// Failure of a parse or of a callback: an error number and a description.
+// How a parse ended without failing.
+enum class ReadOutcome {
+    Done,   // the document was read to its end
+    Stopped // the run was asked to stop (RunControl) and ended early
+};
+
+// Failure of a parse or of a callback: what failed and a description.
 class SaxError : public std::runtime_error {
 public:
-    SaxError(std::int32_t number, const std::string& description)
-        : std::runtime_error(description), m_number(number) {}
-    std::int32_t number() const { return m_number; }
+    SaxError(ReadError error, const std::string& description) : std::runtime_error(description), m_error(error) {}
+    ReadError error() const { return m_error; }
     std::string description() const { return what(); }
 
 private:
-    std::int32_t m_number;
+    ReadError m_error;
 };
 
 class Locator {
@@ -84,6 +92,9 @@ public:
     virtual void ignorableWarning(const Locator& locator, const std::string& message, std::int32_t code) = 0;
 };
 
+class RunControl;
+struct ElementBinding;
+
 class SaxReader {
 public:
     static constexpr std::size_t kDefaultChunk = 256 * 1024;
@@ -93,46 +104,46 @@ public:
     SaxReader(const SaxReader&) = delete;
     SaxReader& operator=(const SaxReader&) = delete;
 
-    void setContentHandler(ContentHandler* handler) { m_content = handler; }
+    void setContentHandler(ContentHandler* handler) {
+        m_content = handler;
+        m_binding = nullptr;
+    }
     void setErrorHandler(ErrorHandler* handler) { m_errors = handler; }
+    // The element callbacks made for the content handler's own class (see
+    // SaxBinding.h); null, or a new content handler, binds them for any handler.
+    void setElementBinding(const ElementBinding* binding) { m_binding = binding; }
+    // Asked after every start and end of an element; on a stop the parse ends
+    // there and parseFile returns ReadOutcome::Stopped.
+    void setRunControl(RunControl* control) { m_control = control; }
 
-    // Reads the whole document synchronously, calling the handlers back on
-    // this thread. Throws SaxError: kErrFileNotFound before any callback for
-    // a missing file, the parser's error after a fatal report, or the
+    // Reads the document synchronously, calling the handlers back on this
+    // thread. Throws SaxError: ReadError::FileNotFound before any callback
+    // for a missing file, the parser's error after a fatal report, or the
     // failure a callback threw (rethrown as it was).
-    void parseFile(const std::string& path);
+    ReadOutcome parseFile(const std::string& path);
+    // The size of the file a parse would read; throws SaxError as parseFile
+    // does for a file that is missing or cannot be read.
+    static std::uint64_t fileSize(const std::string& path);
 
     // Bytes of the file consumed so far (compressed bytes for .gz) and the
-    // file's size: the progress display reads them between callbacks.
-    std::uint64_t bytesRead() const { return m_bytesRead; }
-    std::uint64_t totalBytes() const { return m_totalBytes; }
+    // file's size; any thread may read them while the parse goes on.
+    std::uint64_t bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
+    std::uint64_t totalBytes() const { return m_totalBytes.load(std::memory_order_relaxed); }
     // File bytes behind the place the parse has reached, which lags
     // bytesRead() by up to the read-ahead (the whole of a small dump). Exact
     // for a plain dump, scaled for a gzipped or mended one; updated as each
     // piece has been parsed. After a parse that failed: where it failed.
-    std::uint64_t parsedBytes() const { return m_parsedBytes; }
+    std::uint64_t parsedBytes() const { return m_parsedBytes.load(std::memory_order_relaxed); }
 
     // Smaller chunks exercise text arriving in pieces; 0 means the default.
     void setChunkSize(std::size_t bytes) { m_chunk = bytes ? bytes : kDefaultChunk; }
 
-    // Threads an extraction may parse on (1: the one-thread parse, which
-    // the kind probe always uses). Blocks of the dump go to the threads; the
-    // rows are the same either way. See ParallelParse.
-    void setThreads(unsigned threads) { m_threads = threads ? threads : 1; }
-    unsigned threads() const { return m_threads; }
-    // The size of those blocks; small blocks exercise their boundaries.
-    void setBlockSize(std::size_t bytes) { m_blockBytes = bytes; }
-    // Why the last extraction went to one thread (empty when it did not).
-    const std::string& oneThreadReason() const { return m_oneThreadReason; }
-    // The default number of threads: the cores this process may run on.
-    static unsigned defaultThreads();
-
     // Mends damaged input before the parser sees it (see InputRepair).
     void setRepair(bool on) { m_repairOn = on; }
     bool repairing() const { return m_repairOn; }
-    // What the repair mended in the bytes parsed so far (during a parse, from
-    // the thread that called parseFile), and after the parse its notes and
-    // the encoding a document declared that kept it from being repaired.
+    // What the repair mended in the bytes parsed so far (during a parse only
+    // from the thread that called parseFile), and after the parse its notes
+    // and the encoding a document declared that kept it from being repaired.
     RepairCounts repairCounts() const;
     std::vector<RepairNote> repairNotes() const;
     std::optional<std::string> repairForeignEncoding() const;
@@ -142,19 +153,16 @@ public:
 private:
     ContentHandler* m_content = nullptr;
     ErrorHandler* m_errors = nullptr;
+    const ElementBinding* m_binding = nullptr;
+    RunControl* m_control = nullptr;
     std::size_t m_chunk = kDefaultChunk;
-    std::uint64_t m_bytesRead = 0;
-    std::uint64_t m_parsedBytes = 0;
-    std::uint64_t m_totalBytes = 0;
-    void parseOneThread(const std::string& path);
+    std::atomic<std::uint64_t> m_bytesRead{0};
+    std::atomic<std::uint64_t> m_totalBytes{0};
+    std::atomic<std::uint64_t> m_parsedBytes{0};
 
     bool m_repairOn = false;
-    unsigned m_threads = 1;
-    std::size_t m_blockBytes = 1u << 20;
-    std::string m_oneThreadReason;
-    std::optional<RepairCounts> m_parallelRepaired; // during a parse on several threads
-    std::unique_ptr<InputRepair> m_repair;   // the last parse's
-    const ChunkReader* m_input = nullptr;    // during a parse
+    std::unique_ptr<InputRepair> m_repair; // the last parse's
+    const ChunkReader* m_input = nullptr;  // during a parse
 };
 
 } // namespace tallowby

@@ -131,11 +131,11 @@ std::string formatSeconds(double seconds) {
     return formatNumber(std::round(seconds * 1000.0) / 1000.0);
 }
 
-std::string runErrorMessage(const DumpHandler* handler, std::int32_t number, const std::string& description,
-                            double seconds) {
+std::string runErrorMessage(const DumpHandler* handler, std::optional<ReadError> error,
+                            const std::string& description, double seconds) {
     std::string t = "\r\n" + formatSeconds(seconds) + " Seconds";
     if (handler && handler->hasReport()) return "Error : " + handler->errorMessage() + t;
-    if (number == kErrFileNotFound) return "Error : File not found" + t;
+    if (error == ReadError::FileNotFound) return "Error : File not found" + t;
     return "Error : " + description + t;
 }
 

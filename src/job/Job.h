@@ -110,8 +110,9 @@ std::string formatSeconds(double seconds);
 
 // The message of a failed check or run: the handler's report when it made
 // one, otherwise the failure itself ("File not found" for a missing dump).
-std::string runErrorMessage(const DumpHandler* handler, std::int32_t number, const std::string& description,
-                            double seconds);
+// error is none for a failure that is not the reader's.
+std::string runErrorMessage(const DumpHandler* handler, std::optional<ReadError> error,
+                            const std::string& description, double seconds);
 
 // A line for under a failed check's or run's message, for the two common
 // causes the user can do something about: a file that is empty or is not

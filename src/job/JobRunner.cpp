@@ -2,28 +2,11 @@
 
 #include <chrono>
 
+#include "ExtractionRunner.h"
 #include "KindProbe.h"
 #include "SaxReader.h"
 
 namespace tallowby {
-
-// The running handler's link to the runner: between elements it asks
-// whether to go on, and the probe's verdict ends the check.
-class JobRunner::Pacer final : public JobCallbacks {
-public:
-    explicit Pacer(JobRunner& runner) : m_runner(runner) {}
-    void pumpEvents() override {
-        if (m_runner.shouldStop()) throw ParseStopped{};
-    }
-    void onVerdict(const std::string& reason) override {
-        verdict = reason;
-        throw ParseStopped{};
-    }
-    std::string verdict;
-
-private:
-    JobRunner& m_runner;
-};
 
 double JobRunner::steadySeconds() {
     using namespace std::chrono;
@@ -34,47 +17,12 @@ JobRunner::JobRunner(Clock clock) : m_clock(std::move(clock)) {}
 
 JobRunner::~JobRunner() = default;
 
-// ---- stop and pause --------------------------------------------------------------
-
-bool JobRunner::shouldStop() {
-    int state = m_state.load(std::memory_order_relaxed);
-    if (state == Running) return false;
-    if (state == Paused) {
-        std::unique_lock lock(m_pauseMutex);
-        // A stop stored from a signal handler notifies nobody: look again now and then.
-        while ((state = m_state.load()) == Paused) m_resumed.wait_for(lock, std::chrono::milliseconds(50));
-    }
-    return state == Stopping;
-}
-
 void JobRunner::requestStop() {
-    {
-        std::lock_guard lock(m_pauseMutex);
-        m_state.store(Stopping);
-    }
-    m_resumed.notify_all();
+    m_control.requestStop();
+    // A running check has a control of its own, which its verdict stops.
+    std::lock_guard lock(m_mutex);
+    if (m_checkControl) m_checkControl->requestStop();
 }
-
-void JobRunner::requestStopFromSignal() { m_state.store(Stopping); }
-
-void JobRunner::pause() {
-    int expected = Running;
-    m_state.compare_exchange_strong(expected, Paused);
-}
-
-void JobRunner::resume() { resumeFrom(Paused); }
-
-void JobRunner::resumeFrom(int state) {
-    {
-        std::lock_guard lock(m_pauseMutex);
-        m_state.compare_exchange_strong(state, Running);
-    }
-    m_resumed.notify_all();
-}
-
-bool JobRunner::stopRequested() const { return m_state.load() == Stopping; }
-
-void JobRunner::clearStop() { resumeFrom(Stopping); }
 
 // ---- what the front ends read -------------------------------------------------------
 
@@ -87,19 +35,18 @@ JobRunner::Progress JobRunner::progress() const {
     std::lock_guard lock(m_mutex);
     Progress p;
     p.running = m_running;
-    if (m_handler) p.counts = m_handler->counts();
-    if (m_reader) {
+    if (m_handler) p.counts = m_handler->countsSnapshot();
+    if (m_extraction) {
+        p.bytesRead = m_extraction->bytesRead();
+        p.totalBytes = m_extraction->totalBytes();
+        p.parsedBytes = m_extraction->parsedBytes();
+    } else if (m_reader) {
         p.bytesRead = m_reader->bytesRead();
         p.totalBytes = m_reader->totalBytes();
         p.parsedBytes = m_reader->parsedBytes();
     }
     if (m_running) p.elapsedSeconds = m_clock() - m_startTime;
     return p;
-}
-
-std::string JobRunner::repairedCounts() const {
-    std::lock_guard lock(m_mutex);
-    return m_repairCounts ? repairSummary(*m_repairCounts, std::nullopt) : "";
 }
 
 std::vector<std::string> JobRunner::repairNotes() const {
@@ -112,10 +59,18 @@ std::optional<std::string> JobRunner::repairForeignEncoding() const {
     return m_foreignEncoding;
 }
 
+std::string JobRunner::repairedCounts() const {
+    std::lock_guard lock(m_mutex);
+    return m_repairCounts ? repairSummary(*m_repairCounts, std::nullopt) : "";
+}
+
 // ---- the check and the run ---------------------------------------------------------
 
-void JobRunner::begin(std::unique_ptr<SaxReader> reader, std::unique_ptr<DumpHandler> handler) {
+void JobRunner::begin(std::unique_ptr<DumpHandler> handler, std::unique_ptr<SaxReader> reader,
+                      std::unique_ptr<ExtractionRunner> extraction) {
     std::lock_guard lock(m_mutex);
+    // The runner goes before the handler it reads into.
+    m_extraction = std::move(extraction);
     m_reader = std::move(reader);
     m_handler = std::move(handler);
     m_repairNotes.clear();
@@ -128,12 +83,13 @@ void JobRunner::begin(std::unique_ptr<SaxReader> reader, std::unique_ptr<DumpHan
 void JobRunner::end() {
     std::lock_guard lock(m_mutex);
     m_running = false;
+    m_checkControl = nullptr;
 }
 
-JobRunner::Failure JobRunner::failureOf(const DumpHandler* handler, std::int32_t number,
+JobRunner::Failure JobRunner::failureOf(const DumpHandler* handler, std::optional<ReadError> error,
                                         const std::string& description, bool repairing) const {
     Failure f;
-    f.message = runErrorMessage(handler, number, description, m_clock() - m_startTime);
+    f.message = runErrorMessage(handler, error, description, m_clock() - m_startTime);
     f.hint = failureHint(handler, repairing);
     return f;
 }
@@ -143,33 +99,44 @@ JobRunner::CheckResult JobRunner::checkKind(const JobSettings& job) {
         std::lock_guard lock(m_mutex);
         describeJob(job, m_summary);
     }
+    // The probe stops the check at its verdict through a control of the
+    // check's own, which leaves the user's for the run.
+    RunControl checkControl;
+    if (m_control.stopRequested()) checkControl.requestStop();
     auto reader = std::make_unique<SaxReader>();
     if (m_chunkBytes) reader->setChunkSize(m_chunkBytes);
     // The kind check reads the head of a damaged dump mended as well.
     reader->setRepair(job.repair);
+    reader->setRunControl(&checkControl);
     auto probe = std::make_unique<KindProbe>();
-    Pacer pacer(*this);
-    probe->setCallbacks(&pacer);
+    probe->setRunControl(&checkControl);
     reader->setContentHandler(probe.get());
     reader->setErrorHandler(probe.get());
     SaxReader& in = *reader;
     const KindProbe& handler = *probe;
-    begin(std::move(reader), std::move(probe));
+    begin(std::move(probe), std::move(reader), nullptr);
+    {
+        std::lock_guard lock(m_mutex);
+        m_checkControl = &checkControl;
+    }
 
     CheckResult result;
     try {
-        in.parseFile(job.dumpPath);
-        // The document ended before any verdict: an XML file, but not a dump.
-        result.outcome = CheckResult::Outcome::NoVerdict;
-    } catch (const ParseStopped&) {
-        result.outcome = pacer.verdict.empty() ? CheckResult::Outcome::Stopped : CheckResult::Outcome::Verdict;
-        result.verdict = pacer.verdict;
+        const ReadOutcome read = in.parseFile(job.dumpPath);
+        if (handler.verdict()) {
+            result.outcome = CheckResult::Outcome::Verdict;
+            result.verdict = verdictText(*handler.verdict());
+        } else {
+            // The document ended before any verdict: an XML file, but not a dump.
+            result.outcome =
+                read == ReadOutcome::Stopped ? CheckResult::Outcome::Stopped : CheckResult::Outcome::NoVerdict;
+        }
     } catch (const SaxError& e) {
         result.outcome = CheckResult::Outcome::Failed;
-        result.failure = failureOf(&handler, e.number(), e.description(), job.repair);
+        result.failure = failureOf(&handler, e.error(), e.description(), job.repair);
     } catch (const std::exception& e) {
         result.outcome = CheckResult::Outcome::Failed;
-        result.failure = failureOf(&handler, 0, e.what(), job.repair);
+        result.failure = failureOf(&handler, std::nullopt, e.what(), job.repair);
     }
     end();
     return result;
@@ -182,41 +149,37 @@ JobRunner::ExtractionResult JobRunner::extract(const JobSettings& job, unsigned 
         std::lock_guard lock(m_mutex);
         m_summary = summary;
     }
-    auto reader = std::make_unique<SaxReader>();
-    if (m_chunkBytes) reader->setChunkSize(m_chunkBytes);
-    if (m_blockBytes) reader->setBlockSize(m_blockBytes);
-    reader->setRepair(job.repair);
+    ExtractionRunner::Options options;
     // Blocks of the dump are parsed on every core; the rows are the same.
-    reader->setThreads(threads ? threads : SaxReader::defaultThreads());
-    Pacer pacer(*this);
-    extractor->setCallbacks(&pacer);
-    reader->setContentHandler(extractor.get());
-    reader->setErrorHandler(extractor.get());
-    SaxReader& in = *reader;
+    options.threads = threads ? threads : ExtractionRunner::defaultThreads();
+    options.repair = job.repair;
+    options.chunkBytes = m_chunkBytes;
+    if (m_blockBytes) options.blockBytes = m_blockBytes;
+    options.control = &m_control;
+    auto extraction = std::make_unique<ExtractionRunner>(*extractor, job.dumpPath, options);
+    ExtractionRunner& run = *extraction;
     Extractor& handler = *extractor;
-    begin(std::move(reader), std::move(extractor));
+    begin(std::move(extractor), nullptr, std::move(extraction));
 
     ExtractionResult result;
     try {
-        in.parseFile(job.dumpPath);
-        result.outcome = ExtractionResult::Outcome::Done;
-    } catch (const ParseStopped&) {
-        result.outcome = ExtractionResult::Outcome::Stopped;
+        result.outcome = run.run() == ReadOutcome::Done ? ExtractionResult::Outcome::Done
+                                                        : ExtractionResult::Outcome::Stopped;
     } catch (const SaxError& e) {
         result.outcome = ExtractionResult::Outcome::Failed;
-        result.failure = failureOf(&handler, e.number(), e.description(), job.repair);
+        result.failure = failureOf(&handler, e.error(), e.description(), job.repair);
     } catch (const std::exception& e) {
         result.outcome = ExtractionResult::Outcome::Failed;
-        result.failure = failureOf(&handler, 0, e.what(), job.repair);
+        result.failure = failureOf(&handler, std::nullopt, e.what(), job.repair);
     }
     // Every row made reaches the file, the last one whole, however the run ended.
     handler.finish();
     {
         std::lock_guard lock(m_mutex);
         if (job.repair) {
-            m_repairNotes = repairNoteLines(in.repairNotes());
-            m_foreignEncoding = in.repairForeignEncoding();
-            m_repairCounts = in.repairCounts();
+            m_repairNotes = repairNoteLines(run.repairNotes());
+            m_foreignEncoding = run.repairForeignEncoding();
+            m_repairCounts = run.repairCounts();
         }
         if (result.outcome != ExtractionResult::Outcome::Failed) {
             // The one place a run's summary gets its values.
@@ -225,7 +188,7 @@ JobRunner::ExtractionResult JobRunner::extract(const JobSettings& job, unsigned 
             m_summary.recordsTotal = handler.recordsTotal();
             m_summary.recordsFound = handler.recordsFound();
             m_summary.totalSeconds = m_clock() - m_startTime;
-            m_summary.repaired = job.repair ? repairSummary(in.repairCounts(), m_foreignEncoding) : "";
+            m_summary.repaired = job.repair ? repairSummary(*m_repairCounts, m_foreignEncoding) : "";
             m_summary.repairNotes = m_repairNotes;
         }
     }

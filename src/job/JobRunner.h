@@ -6,8 +6,6 @@
 // pauses the run. Nothing here calls back into the front end: a check or a
 // run ends by returning what happened.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,11 +15,13 @@
 #include <vector>
 
 #include "Job.h"
+#include "RunControl.h"
 #include "RunSummary.h"
 
 namespace tallowby {
 
 class DumpHandler;
+class ExtractionRunner;
 class SaxReader;
 
 class JobRunner {
@@ -46,7 +46,7 @@ public:
     struct CheckResult {
         enum class Outcome { Verdict, NoVerdict, Stopped, Failed };
         Outcome outcome = Outcome::NoVerdict;
-        std::string verdict; // Verdict: "ISSTRUCTURE", "ISCONTENT" or "ISUNKNOWN"
+        std::string verdict; // Verdict: as the relaunch line stores it ("ISCONTENT", ...)
         Failure failure;     // Failed
     };
     // Reads the head of the dump until the probe names its kind. The
@@ -67,7 +67,7 @@ public:
     // The values of the most recent check or run.
     RunSummary summary() const;
 
-    // Where the running check or run stands, from any thread.
+    // Where the running check or run stands (or the last one ended), from any thread.
     struct Progress {
         bool running = false;
         RunCounts counts;
@@ -77,54 +77,49 @@ public:
         double elapsedSeconds = 0;
     };
     Progress progress() const;
-    // What the repair of the last extraction mended, as counts only, for a
-    // summary made elsewhere ("" when nothing, or when repair was off).
-    std::string repairedCounts() const;
 
-    // From any thread. A stop ends the check or run at its next element;
-    // a pause holds it there until resume() or a stop.
+    // From any thread. A stop ends the check or run at its next element and
+    // lasts until cleared: one asked for between a check and its run (Ctrl-C,
+    // say) ends the run at once. A pause holds the run at its next element
+    // until resume() or a stop.
     void requestStop();
     // Only stores: for a signal handler.
-    void requestStopFromSignal();
-    void pause();
-    void resume();
-    bool stopRequested() const;
-    // A stop lasts until cleared: one asked for between a check and its run
-    // (Ctrl-C, say) ends the run at once.
-    void clearStop();
+    void requestStopFromSignal() { m_control.requestStopFromSignal(); }
+    void pause() { m_control.pause(); }
+    void resume() { m_control.resume(); }
+    bool stopRequested() const { return m_control.stopRequested(); }
+    void clearStop() { m_control.reset(); }
 
-    // After a run with repair on: the first mends with their place, and the
-    // encoding a dump declared that kept it from being repaired.
+    // After a run with repair on: the first mends with their place, the
+    // encoding a dump declared that kept it from being repaired, and what
+    // was mended as counts only, for a summary made elsewhere ("" when
+    // nothing, or when repair was off).
     std::vector<std::string> repairNotes() const;
     std::optional<std::string> repairForeignEncoding() const;
+    std::string repairedCounts() const;
 
     // Reader sizes, for tests that cut the input small.
     void setChunkSize(std::size_t bytes) { m_chunkBytes = bytes; }
     void setBlockSize(std::size_t bytes) { m_blockBytes = bytes; }
 
-    class Pacer; // what the running handler consults between elements
-
 private:
-    enum State : int { Running = 0, Paused = 1, Stopping = 2 };
-    // Between elements: waits while paused; true when the run must end.
-    bool shouldStop();
-    void resumeFrom(int state);
-    Failure failureOf(const DumpHandler* handler, std::int32_t number, const std::string& description,
+    Failure failureOf(const DumpHandler* handler, std::optional<ReadError> error, const std::string& description,
                       bool repairing) const;
-    void begin(std::unique_ptr<SaxReader> reader, std::unique_ptr<DumpHandler> handler);
+    void begin(std::unique_ptr<DumpHandler> handler, std::unique_ptr<SaxReader> reader,
+               std::unique_ptr<ExtractionRunner> extraction);
     void end();
 
     Clock m_clock;
     std::size_t m_chunkBytes = 0;
     std::size_t m_blockBytes = 0;
-    std::atomic<int> m_state{Running};
-    mutable std::mutex m_pauseMutex;
-    std::condition_variable m_resumed;
+    RunControl m_control;                 // the user's stop and pause
+    RunControl* m_checkControl = nullptr; // the running check's own, which its verdict stops
 
     mutable std::mutex m_mutex; // guards what progress() and summary() read
     RunSummary m_summary;
-    std::unique_ptr<SaxReader> m_reader;
     std::unique_ptr<DumpHandler> m_handler;
+    std::unique_ptr<SaxReader> m_reader;               // the check's
+    std::unique_ptr<ExtractionRunner> m_extraction;    // the run's
     double m_startTime = 0;
     bool m_running = false;
     std::vector<std::string> m_repairNotes;

@@ -19,6 +19,7 @@
 #include "DatabaseOutput.h"
 #include "NumberText.h"
 #include "SaxReader.h"
+#include "StopRelay.h"
 #include "StructureExtractor.h"
 #include "TestSupport.h"
 
@@ -51,8 +52,7 @@ std::string contentDump() {
            "</RDF>\n";
 }
 
-void parse(DumpHandler& h, const std::string& dump, JobCallbacks* callbacks = nullptr) {
-    h.setCallbacks(callbacks);
+void parse(DumpHandler& h, const std::string& dump) {
     SaxReader reader;
     reader.setContentHandler(&h);
     reader.setErrorHandler(&h);
@@ -209,12 +209,6 @@ TEST(DatabaseOutput, ReplacingOneTableKeepsTheOther) {
     EXPECT_EQ(after.one("PRAGMA integrity_check"), "ok");
 }
 
-struct StopAt : JobCallbacks {
-    std::function<void()> check;
-    void pumpEvents() override { check(); }
-    void onVerdict(const std::string&) override {}
-};
-
 // A run cut short (STOP, Ctrl-C, an error) keeps every row it wrote.
 TEST(DatabaseOutput, RunCutShortCommitsItsRows) {
     TempDir dir;
@@ -225,12 +219,13 @@ TEST(DatabaseOutput, RunCutShortCommitsItsRows) {
     s.outputPath = dir.file("c.db");
     s.fields = {{"link_id", ""}, {"url", ""}};
     ContentExtractor h(s);
-    struct Stop {};
-    StopAt stop;
-    stop.check = [&] {
-        if (h.recordsFound() == 1234) throw Stop{};
-    };
-    EXPECT_THROW(parse(h, dir.file("c.xml"), &stop), Stop);
+    RunControl control;
+    test::StopRelay stop(h, control, 1234);
+    SaxReader reader;
+    reader.setRunControl(&control);
+    reader.setContentHandler(&stop);
+    reader.setErrorHandler(&stop);
+    EXPECT_EQ(reader.parseFile(dir.file("c.xml")), ReadOutcome::Stopped);
     h.finish(); // as STOP and the error path close the output
     Db db(dir.file("c.db"));
     EXPECT_EQ(db.one("SELECT count(*) FROM links"), "1234");

@@ -13,7 +13,10 @@
 #include "ContentExtractor.h"
 #include "KindProbe.h"
 #include "StructureExtractor.h"
+#include "ExtractionRunner.h"
+#include "RunControl.h"
 #include "SaxReader.h"
+#include "StopRelay.h"
 #include "TestSupport.h"
 
 using namespace tallowby;
@@ -26,22 +29,9 @@ const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "xmlns=\"http://dmoz.org/rdf/\">\n";
 const std::string kTail = "</RDF>\n";
 
-class CountingLink : public JobCallbacks {
-public:
-    int timerCalls = 0, pumps = 0;
-    std::function<void()> onPump;
-    void refreshProgress() override { ++timerCalls; }
-    void pumpEvents() override {
-        ++pumps;
-        if (onPump) onPump();
-    }
-    void onVerdict(const std::string&) override {}
-};
-
 class Extract : public ::testing::TestWithParam<std::size_t> {
 protected:
     TempDir dir;
-    CountingLink link;
 
     std::string out(const std::string& name = "out.txt") const { return dir.file(name); }
     std::string read(const std::string& name) const { return test::readFile(dir.file(name)); }
@@ -54,16 +44,15 @@ protected:
         return s;
     }
 
-    // Parses body (wrapped in the RDF root) with the handler; rethrows failures.
-    void run(DumpHandler& h, const std::string& body) {
+    // Runs the extraction of body (wrapped in the RDF root) on one thread,
+    // as the programs do; rethrows failures.
+    ReadOutcome run(Extractor& h, const std::string& body) {
         std::string dump = dir.file("dump.rdf.u8");
         test::writeFile(dump, kHead + body + kTail);
-        h.setCallbacks(&link);
-        SaxReader reader;
-        reader.setChunkSize(GetParam());
-        reader.setContentHandler(&h);
-        reader.setErrorHandler(&h);
-        reader.parseFile(dump);
+        ExtractionRunner::Options options;
+        options.chunkBytes = GetParam();
+        ExtractionRunner runner(h, dump, options);
+        return runner.run();
     }
 };
 
@@ -96,7 +85,7 @@ TEST_P(Extract, StructureRowsCleanedAndInFieldOrder) {
               "Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9\tdump\t\r\n"
               "a\rb\t7\tTop/X\tdump\t\r\n");
     EXPECT_EQ(h.counts(), (RunCounts{4, 4, 1}));
-    EXPECT_EQ(link.timerCalls, 1);
+    EXPECT_EQ(h.countsSnapshot(), h.counts()) << "the counts another thread reads";
     EXPECT_TRUE(h.fieldValues().empty()) << "the end of the document closes the field table";
 }
 
@@ -416,18 +405,25 @@ TEST_P(Extract, EmptyDumpLeavesHeaderAndEmptyDataFile) {
     EXPECT_EQ(h.filesCreated(), 1u);
 }
 
-TEST_P(Extract, PumpRunsAtEveryElementEndAndCanStopTheRun) {
+// A stop asked during an element's callback ends the parse right after it:
+// no further event reaches the handler, and the rows counted are written.
+TEST_P(Extract, StopAskedAtAnElementEndsTheParseThere) {
     ContentExtractor h(settings({{"link_id", ""}}));
-    struct Stop {};
-    link.onPump = [&] {
-        if (h.recordsFound() == 2) throw Stop{};
-    };
+    RunControl control;
+    test::StopRelay relay(h, control, 2);
     std::string body;
     for (int i = 0; i < 5; ++i) body += page("http://x/", "t", "d");
-    EXPECT_THROW(run(h, body), Stop);
+    const std::string dump = dir.file("dump.rdf.u8");
+    test::writeFile(dump, kHead + body + kTail);
+    SaxReader reader;
+    reader.setChunkSize(GetParam());
+    reader.setRunControl(&control);
+    reader.setContentHandler(&relay);
+    reader.setErrorHandler(&relay);
+    EXPECT_EQ(reader.parseFile(dump), ReadOutcome::Stopped);
     h.finish(); // as a cancel does: what was written stays
     EXPECT_EQ(read("out.txt"), "1\r\n2\r\n");
-    EXPECT_EQ(link.pumps, 4 * 2 + 1) << "two pages of four elements, then the first end of the third";
+    EXPECT_EQ(relay.elementEvents, 1 + 2 * 4 * 2) << "the root, then two pages of four elements, started and ended";
 }
 
 TEST_P(Extract, OutputFolderMissingFailsNamingTheFile) {

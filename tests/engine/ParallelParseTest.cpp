@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "ContentExtractor.h"
+#include "ExtractionRunner.h"
+#include "RunControl.h"
 #include "SaxReader.h"
 #include "StructureExtractor.h"
 #include "TestSupport.h"
@@ -82,15 +85,14 @@ Outcome extract(const std::string& dump, bool content, unsigned threads, std::si
     std::unique_ptr<Extractor> h;
     if (content) h = std::make_unique<ContentExtractor>(s);
     else h = std::make_unique<StructureExtractor>(s);
-    SaxReader reader;
-    reader.setThreads(threads);
-    reader.setBlockSize(block);
-    reader.setRepair(repair);
-    reader.setContentHandler(h.get());
-    reader.setErrorHandler(h.get());
+    ExtractionRunner::Options options;
+    options.threads = threads;
+    options.blockBytes = block;
+    options.repair = repair;
+    ExtractionRunner reader(*h, input, options);
     Outcome o;
     try {
-        reader.parseFile(input);
+        reader.run();
     } catch (const SaxError& e) {
         o.failure = e.description();
     }
@@ -220,44 +222,75 @@ INSTANTIATE_TEST_SUITE_P(Dumps, ThreadsAgree,
                          });
 
 // STOP during a run on several threads: the rows on disk are the first rows
-// of the one-thread run, as many as were counted.
+// of the one-thread run, as many as were counted. The run is paused from the
+// start, so it holds at its first check, its counts as they stand; the stop
+// then ends it there.
 TEST(ThreadsAgree, StopKeepsAnUnbrokenPrefix) {
     TempDir dir;
     test::writeFile(dir.file("d.xml"), contentDump(3000));
-    struct Stop {};
-    struct StopAt : JobCallbacks {
-        const DumpHandler* h = nullptr;
-        std::uint64_t at = 0;
-        void pumpEvents() override {
-            if (at && h->recordsFound() == at) throw Stop{};
-        }
-        void onVerdict(const std::string&) override {}
-    };
-    auto run = [&](unsigned threads, std::uint64_t stopAt, const std::string& out) {
+    auto run = [&](unsigned threads, bool stop, const std::string& out) {
         ExtractorSettings s;
         s.outputPath = dir.file(out);
         s.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
         ContentExtractor h(s);
-        StopAt stop;
-        stop.h = &h;
-        stop.at = stopAt;
-        h.setCallbacks(&stop);
-        SaxReader reader;
-        reader.setThreads(threads);
-        reader.setBlockSize(4096);
-        reader.setContentHandler(&h);
-        reader.setErrorHandler(&h);
-        try {
-            reader.parseFile(dir.file("d.xml"));
-        } catch (const Stop&) {
-            h.finish(); // as STOP closes the output
+        RunControl control;
+        ExtractionRunner::Options options;
+        options.threads = threads;
+        options.blockBytes = 4096;
+        options.control = &control;
+        ExtractionRunner runner(h, dir.file("d.xml"), options);
+        if (stop) control.pause();
+        ReadOutcome outcome = ReadOutcome::Done;
+        std::thread running([&] { outcome = runner.run(); });
+        if (stop) {
+            // Held at the first record's end: the counts stay put while paused.
+            while (h.countsSnapshot().recordsFound == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(h.countsSnapshot().recordsFound, 1u);
+            control.requestStop();
         }
-        return test::readFile(dir.file(out));
+        running.join();
+        EXPECT_EQ(outcome, stop ? ReadOutcome::Stopped : ReadOutcome::Done);
+        if (stop) h.finish(); // as STOP closes the output
+        EXPECT_EQ(h.countsSnapshot(), h.counts());
+        return std::make_pair(test::readFile(dir.file(out)), h.recordsFound());
     };
-    const std::string all = run(1, 0, "all.txt");
-    const std::string stopped = run(2, 1234, "stopped.txt");
-    EXPECT_EQ(std::count(stopped.begin(), stopped.end(), '\n'), 1234);
+    const auto [all, total] = run(1, false, "all.txt");
+    EXPECT_EQ(total, 3000u);
+    const auto [stopped, counted] = run(2, true, "stopped.txt");
+    EXPECT_EQ(std::count(stopped.begin(), stopped.end(), '\n'), static_cast<long>(counted));
     EXPECT_EQ(stopped, all.substr(0, stopped.size()));
+}
+
+// A pause holds the run wherever it stands; resumed, it reads to the end as
+// if it had never been paused.
+TEST(ThreadsAgree, PausedRunResumesToTheSameRows) {
+    TempDir dir;
+    test::writeFile(dir.file("d.xml"), contentDump(500));
+    for (unsigned threads : {1u, 2u}) {
+        ExtractorSettings s;
+        s.outputPath = dir.file("o" + std::to_string(threads) + ".txt");
+        s.fields = {{"link_id", ""}, {"url", ""}};
+        ContentExtractor h(s);
+        RunControl control;
+        ExtractionRunner::Options options;
+        options.threads = threads;
+        options.blockBytes = 4096;
+        options.control = &control;
+        ExtractionRunner runner(h, dir.file("d.xml"), options);
+        control.pause();
+        ReadOutcome outcome = ReadOutcome::Stopped;
+        std::thread running([&] { outcome = runner.run(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const RunCounts held = h.countsSnapshot();
+        EXPECT_LE(held.recordsFound, 1u) << threads << " threads";
+        control.resume();
+        running.join();
+        EXPECT_EQ(outcome, ReadOutcome::Done);
+        EXPECT_EQ(h.recordsFound(), 500u);
+        EXPECT_FALSE(control.stopRequested());
+    }
+    EXPECT_EQ(test::readFile(dir.file("o1.txt")), test::readFile(dir.file("o2.txt")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "ContentExtractor.h"
 #include "KindProbe.h"
+#include "RunControl.h"
 #include "StructureExtractor.h"
 #include "SaxReader.h"
 #include "TestSupport.h"
@@ -14,20 +15,6 @@
 using namespace tallowby;
 
 namespace {
-
-struct Verdict {};
-
-class VerdictCatcher : public JobCallbacks {
-public:
-    std::string reason;
-    std::uint64_t atTag = 0;
-    const KindProbe* probe = nullptr;
-    void onVerdict(const std::string& verdict) override {
-        reason = verdict;
-        atTag = probe->recordsFound();
-        throw Verdict{}; // the program never returns from a verdict
-    }
-};
 
 struct ProbeCase {
     const char* name;
@@ -51,23 +38,19 @@ TEST_P(Probe, Verdict) {
     std::string path = dir.file("d.xml");
     test::writeFile(path, c.doc);
     KindProbe probe;
-    VerdictCatcher catcher;
-    catcher.probe = &probe;
-    probe.setCallbacks(&catcher);
+    RunControl control;
+    probe.setRunControl(&control);
     SaxReader reader;
     reader.setChunkSize(4096);
+    reader.setRunControl(&control);
     reader.setContentHandler(&probe);
     reader.setErrorHandler(&probe);
-    bool stopped = false;
-    try {
-        reader.parseFile(path);
-    } catch (const Verdict&) {
-        stopped = true;
-    }
-    EXPECT_EQ(catcher.reason, c.verdict);
-    EXPECT_EQ(stopped, *c.verdict != 0);
+    const ReadOutcome outcome = reader.parseFile(path);
+    EXPECT_EQ(probe.verdict() ? verdictText(*probe.verdict()) : "", std::string(c.verdict));
+    // The verdict ends the parse at its tag.
+    EXPECT_EQ(outcome == ReadOutcome::Stopped, *c.verdict != 0);
     if (*c.verdict) {
-        EXPECT_EQ(catcher.atTag, c.atTag);
+        EXPECT_EQ(probe.recordsFound(), c.atTag);
     }
     EXPECT_EQ(probe.recordsTotal(), 0u);
     EXPECT_EQ(probe.filesCreated(), 0u);
@@ -88,6 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
         // the rest of a decided file is never read: the error after it goes unseen
         ProbeCase{"stops_before_later_damage", kRoot + "<narrow/><broken", "ISSTRUCTURE", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The relaunch line stores the verdict as text and reads it back.
+TEST(ProbeVerdict, StoredTextsNameEachVerdict) {
+    for (DumpVerdict v : {DumpVerdict::Structure, DumpVerdict::Content, DumpVerdict::Unknown})
+        EXPECT_EQ(verdictFromText(verdictText(v)), v);
+    EXPECT_STREQ(verdictText(DumpVerdict::Structure), "ISSTRUCTURE");
+    EXPECT_STREQ(verdictText(DumpVerdict::Content), "ISCONTENT");
+    EXPECT_STREQ(verdictText(DumpVerdict::Unknown), "ISUNKNOWN");
+    EXPECT_EQ(verdictFromText("stop"), std::nullopt);
+}
+
+// Without a control the probe keeps its first verdict and stops counting,
+// however far the reader goes.
+TEST(ProbeVerdict, FirstVerdictStaysWithoutAControl) {
+    test::TempDir dir;
+    std::string path = dir.file("d.xml");
+    test::writeFile(path, kRoot + "<Topic/><ExternalPage/><narrow/>" + elements(2000) + "</RDF>");
+    KindProbe probe;
+    SaxReader reader;
+    reader.setContentHandler(&probe);
+    reader.setErrorHandler(&probe);
+    EXPECT_EQ(reader.parseFile(path), ReadOutcome::Done);
+    EXPECT_EQ(probe.verdict(), DumpVerdict::Content);
+    EXPECT_EQ(probe.recordsFound(), 3u);
+}
 
 TEST(ProbeErrors, FatalReportIsRecordedWithoutBlanks) {
     test::TempDir dir;

@@ -13,7 +13,9 @@
 #include <libxml/xmlerror.h>
 
 #include "ContentExtractor.h"
+#include "ExtractionRunner.h"
 #include "KindProbe.h"
+#include "RunControl.h"
 #include "SaxReader.h"
 #include "StructureExtractor.h"
 #include "TestSupport.h"
@@ -173,15 +175,6 @@ std::vector<Param> params() {
     return out;
 }
 
-class VerdictCatcher final : public JobCallbacks {
-  public:
-    std::string verdict;
-    void onVerdict(const std::string& reason) override {
-        verdict = reason;
-        throw ParseStopped{};
-    }
-};
-
 int lineOf(const std::string& message) {
     // "... (line,column)" at the end of an extractor's report.
     std::size_t open = message.rfind('(');
@@ -207,9 +200,10 @@ TEST_P(ReaderFaults, EndInAReportedFatalErrorKeepingEarlierRows) {
     } else {
         handler = std::make_unique<KindProbe>();
     }
-    VerdictCatcher callbacks;
-    handler->setCallbacks(&callbacks);
+    RunControl control;
+    if (auto* probe = dynamic_cast<KindProbe*>(handler.get())) probe->setRunControl(&control);
     SaxReader reader;
+    reader.setRunControl(&control);
     reader.setChunkSize(GetParam().chunk);
     reader.setContentHandler(handler.get());
     reader.setErrorHandler(handler.get());
@@ -220,13 +214,14 @@ TEST_P(ReaderFaults, EndInAReportedFatalErrorKeepingEarlierRows) {
         reader.parseFile(dump);
     } catch (const SaxError& e) {
         failed = true;
-        EXPECT_EQ(e.number(), kErrParse);
-    } catch (const ParseStopped&) {
+        EXPECT_EQ(e.error(), ReadError::Parse);
     }
     std::string stderrText = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(failed) << "the parse must fail, not end as done";
-    EXPECT_EQ(callbacks.verdict, "") << "no verdict from a document that cannot be read";
+    if (auto* probe = dynamic_cast<KindProbe*>(handler.get())) {
+        EXPECT_EQ(probe->verdict(), std::nullopt) << "no verdict from a document that cannot be read";
+    }
     EXPECT_EQ(handler->reportLevel(), ReportLevel::Fatal);
     EXPECT_EQ(stderrText, "") << "libxml2 spoke on its own";
     if (fault.handler == Handler::Probe) {
@@ -334,12 +329,10 @@ TEST_P(ReaderChunks, FaultReadsTheSameWhereverAChunkEnds) {
     test::writeFile(dump, c.dump);
     auto read = [&](std::size_t chunk) {
         ContentExtractor extractor({dir.file("rows.txt"), {{"title", ""}}, std::nullopt, std::nullopt});
-        SaxReader reader;
-        reader.setThreads(1);
-        reader.setChunkSize(chunk);
-        reader.setContentHandler(&extractor);
-        reader.setErrorHandler(&extractor);
-        EXPECT_THROW(reader.parseFile(dump), SaxError);
+        ExtractionRunner::Options options;
+        options.chunkBytes = chunk;
+        ExtractionRunner runner(extractor, dump, options);
+        EXPECT_THROW(runner.run(), SaxError);
         return extractor.errorMessage() + " | " + test::readFile(dir.file("rows.txt"));
     };
     const std::string whole = read(0);

@@ -74,7 +74,7 @@ TEST(RepairRun, WithoutRepairTheDamagedDumpStopsWhereItAlwaysDid) {
         run(kDamaged, false, 0, reader);
         FAIL() << "a raw Latin-1 byte is not UTF-8";
     } catch (const SaxError& e) {
-        EXPECT_EQ(e.number(), kErrParse);
+        EXPECT_EQ(e.error(), ReadError::Parse);
     }
     EXPECT_EQ(reader.repairCounts(), RepairCounts{});
 }

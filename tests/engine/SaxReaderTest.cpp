@@ -132,7 +132,7 @@ TEST_P(SaxReaderChunks, TruncatedDocumentIsFatalWithPosition) {
         parse(path);
         FAIL() << "a truncated document must fail";
     } catch (const SaxError& e) {
-        EXPECT_EQ(e.number(), kErrParse);
+        EXPECT_EQ(e.error(), ReadError::Parse);
     }
     EXPECT_EQ(rec.fatals, 1);
     EXPECT_NE(rec.lastError.find("@"), std::string::npos);
@@ -171,7 +171,7 @@ TEST(SaxReader, MissingFileFailsWithFileNotFoundBeforeAnyCallback) {
         reader.parseFile(dir.file("no-such.rdf.u8"));
         FAIL();
     } catch (const SaxError& e) {
-        EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x800C0006u));
+        EXPECT_EQ(e.error(), ReadError::FileNotFound);
     }
     EXPECT_EQ(rec.log, "");
     EXPECT_EQ(rec.locatorLine, -1);

@@ -162,15 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ErrorPath, MessageChoosesReportOrFailure) {
     ContentExtractor h(ExtractorSettings{});
-    EXPECT_EQ(runErrorMessage(&h, kErrFileNotFound, "whatever", 3.25), "Error : File not found\r\n3.25 Seconds");
-    EXPECT_EQ(runErrorMessage(&h, 5, "Cannot write /o.txt: No space left on device", 12.5),
+    EXPECT_EQ(runErrorMessage(&h, ReadError::FileNotFound, "whatever", 3.25), "Error : File not found\r\n3.25 Seconds");
+    EXPECT_EQ(runErrorMessage(&h, ReadError::WriteFailed, "Cannot write /o.txt: No space left on device", 12.5),
               "Error : Cannot write /o.txt: No space left on device\r\n12.5 Seconds");
     struct At : Locator {
         int lineNumber() const override { return 3; }
         int columnNumber() const override { return 4; }
     } at;
     h.fatalError(at, "Premature end of data", 77);
-    EXPECT_EQ(runErrorMessage(&h, kErrParse, "ignored", 0.1234),
+    EXPECT_EQ(runErrorMessage(&h, ReadError::Parse, "ignored", 0.1234),
               "Error : [Fatal] Premature end of data 77 (3,4)\r\n0.123 Seconds");
 }
 
