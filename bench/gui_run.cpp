@@ -1,6 +1,6 @@
 // gui_run: one extraction through the job window, as the desktop program
-// runs it after a hand-over: the window shown, the event loop pumped from
-// the extraction, the progress timer ticking. Prints the wall time, so the
+// runs it after a hand-over: the window shown, the extraction on its own
+// thread, the window's event loop and progress timer going meanwhile. Prints the wall time, so the
 // benchmark can set it beside tallowby-cli on the same dump.
 //
 //   gui_run structure|content DUMP OUT [FIELDS]
@@ -8,11 +8,13 @@
 // Run it with QT_QPA_PLATFORM=offscreen where there is no display.
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "JobWindow.h"
 
@@ -20,9 +22,12 @@ using namespace tallowby;
 
 namespace {
 
+// A message means the run failed: the wait for its end is over.
 struct SilentPrompter : Prompter {
+    std::function<void()> onMessage;
     Answer message(const QString& text, Buttons, Icon, const QString&) override {
         std::fprintf(stderr, "gui_run: %s\n", qPrintable(text));
+        if (onMessage) onMessage();
         return Answer::No;
     }
 };
@@ -48,6 +53,7 @@ struct BenchMain : JobWindowHost {
     NoDialogs dialogs;
     RunSummary summary;
     bool done = false;
+    std::function<void()> onDone;
     JobWindow* window = nullptr;
     void setStatusText(const QString& t) override { status = t; }
     void setCommandState(bool r, bool l, bool) override {
@@ -63,6 +69,7 @@ struct BenchMain : JobWindowHost {
     void showSummary(const RunSummary& v) override {
         summary = v;
         done = true;
+        if (onDone) onDone();
     }
     void showProgress(double, double) override {}
 };
@@ -96,8 +103,12 @@ int main(int argc, char** argv) {
     }
     window.applySettings(job);
 
+    QEventLoop loop;
+    main.onDone = [&loop] { loop.quit(); };
+    prompter.onMessage = [&loop] { loop.quit(); };
     auto t0 = std::chrono::steady_clock::now();
     window.runExtraction();
+    loop.exec();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!main.done) return 1;
     std::printf("rows %llu seconds %.3f\n", static_cast<unsigned long long>(main.summary.recordsFound), secs);

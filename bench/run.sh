@@ -195,7 +195,7 @@ ORDER=()
     CMD_bare_structure=("$BARE" "$STRUCTURE")
     CMD_cli_structure_t1=("$CLI" "${STRUCTURE_JOB[@]}" --threads 1)
     CMD_cli_structure=("$CLI" "${STRUCTURE_JOB[@]}")
-    # The job window's run of the same job: events pumped, progress timer on.
+    # The job window's run of the same job: the run on its thread, the window's event loop and progress timer going.
     CMD_gui_content=(env QT_QPA_PLATFORM=offscreen "$GUI" content "$CONTENT" "$OUT/gui.txt" "$CONTENT_FIELDS")
     CMD_other_content=("$OTHER_CLI" "${CONTENT_JOB[@]}")
     CMD_other_structure=("$OTHER_CLI" "${STRUCTURE_JOB[@]}")
