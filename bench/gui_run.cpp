@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     JobSettings job;
-    job.dumpKind = args[1] == "structure" ? kStructureDump : kContentDump;
+    job.dumpKind = args[1] == "structure" ? DumpKind::Structure : DumpKind::Content;
     job.dumpPath = args[2].toStdString();
     job.outputPath = args[3].toStdString();
     job.fields = defaultFields(job.dumpKind);

@@ -187,8 +187,8 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
         std::cerr << kUsage;
         return 2;
     }
-    if (type == "structure") o.job.dumpKind = kStructureDump;
-    else if (type == "content") o.job.dumpKind = kContentDump;
+    if (type == "structure") o.job.dumpKind = DumpKind::Structure;
+    else if (type == "content") o.job.dumpKind = DumpKind::Content;
     else {
         std::cerr << "tallowby-cli: --type must be structure or content, not " << type << "\n";
         return 2;

@@ -15,13 +15,16 @@
 
 namespace tallowby {
 
-// The file type list's indexes.
-inline constexpr int kNoDumpKind = -1;
-inline constexpr int kStructureDump = 0;
-inline constexpr int kContentDump = 1;
+// The kind of dump a job reads. The numbers are the file type list's rows,
+// which project files and the relaunch line store; None is no selection.
+enum class DumpKind { None = -1, Structure = 0, Content = 1 };
+
+// The stored number of a kind, and back (any other number is None).
+int dumpKindIndex(DumpKind kind);
+DumpKind dumpKindFromIndex(int index);
 
 struct JobSettings {
-    int dumpKind = kContentDump; // kNoDumpKind when nothing is selected
+    DumpKind dumpKind = DumpKind::Content;
     std::string dumpPath;
     std::string outputPath;
     FieldList fields;
@@ -32,8 +35,8 @@ struct JobSettings {
 };
 
 // The file type list's item texts ("" for no selection).
-std::string fileTypeText(int dumpKind);
-FieldList defaultFields(int dumpKind);
+std::string fileTypeText(DumpKind kind);
+FieldList defaultFields(DumpKind kind);
 
 // Leading and trailing blanks (spaces) removed.
 std::string trimBlanks(std::string_view text);
@@ -79,7 +82,7 @@ struct VerdictDecision {
     VerdictAction action;
     std::string message; // the wrong-kind message or the unknown-kind question
 };
-VerdictDecision decideVerdict(int dumpKind, std::string_view reason);
+VerdictDecision decideVerdict(DumpKind kind, std::string_view reason);
 
 // What the user is told when the kind check reads a whole document without
 // a verdict: an XML file, but not a dump.

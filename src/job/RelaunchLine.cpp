@@ -83,7 +83,7 @@ FieldList fieldsFromItem(const std::string& text) {
 
 std::string buildRelaunchLine(const RelaunchData& d) {
     const std::string items[kItemCount] = {
-        formatNumber(d.dumpKind),
+        formatNumber(dumpKindIndex(d.dumpKind)),
         d.dumpPath,
         d.outputPath,
         fieldListText(d.fields),
@@ -131,7 +131,7 @@ RelaunchData parseRelaunchLine(const std::string& line) {
 
     auto num = [&](std::size_t k) { return parseLeadingNumber(items[k]); };
     RelaunchData d;
-    d.dumpKind = toListIndex(num(1));
+    d.dumpKind = dumpKindFromIndex(toListIndex(num(1)));
     d.dumpPath = items[2];
     d.outputPath = items[3];
     d.fields = fieldsFromItem(items[4]);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DumpHandler.h"
+#include "Job.h"
 
 namespace tallowby {
 
@@ -24,7 +25,7 @@ inline constexpr const char* kRelaunchMarker = "/apdumhs";
 inline constexpr const char* kRelaunchSeparator = " >dn> ";
 
 struct RelaunchData {
-    int dumpKind = 1;
+    DumpKind dumpKind = DumpKind::Content;
     std::string dumpPath, outputPath;
     FieldList fields;
     std::string filter, splitText;

@@ -159,7 +159,7 @@ void writeDamagedDump(const QString& path) {
 // The job the kind check hands over for that dump, with repair on.
 RelaunchData repairingJob(const QString& dump, const QString& output) {
     RelaunchData d;
-    d.dumpKind = 1;
+    d.dumpKind = DumpKind::Content;
     d.dumpPath = dump.toStdString();
     d.outputPath = output.toStdString();
     d.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
@@ -487,7 +487,7 @@ private slots:
         QFETCH(QString, split);
         QVERIFY(w->start(""));
         JobSettings saved;
-        saved.dumpKind = kind;
+        saved.dumpKind = dumpKindFromIndex(kind);
         saved.dumpPath = dump.toStdString();
         saved.outputPath = output.toStdString();
         for (int i = 0; i + 1 < fields.size(); i += 2)
@@ -507,7 +507,7 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
 
         click("toolbar", "mNewPrj");
-        QVERIFY((job()->settings() == JobSettings{kContentDump, "", "", {}, "", ""}));
+        QVERIFY((job()->settings() == JobSettings{DumpKind::Content, "", "", {}, "", ""}));
         dialogs.answers << path;
         click("toolbar", "mLoadPrj");
         QCOMPARE(dialogs.kinds.last(), QString("open"));
@@ -534,7 +534,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, exists);
         QVERIFY(w->start(""));
-        const JobSettings before{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
+        const JobSettings before{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
         job()->applySettings(before);
         const QString path = configDir->filePath("bad.mqp");
         if (exists) {
@@ -562,7 +562,7 @@ private slots:
     // "tallowby JOB.mqp": the program starts with the job loaded.
     void projectNamedOnTheCommandLine() {
         const QString path = configDir->filePath("job.mqp");
-        const JobSettings saved{kStructureDump, "/d/s.u8", "/o/c.txt", {{"category_id", ""}, {"{x}", "1"}}, "", ""};
+        const JobSettings saved{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"category_id", ""}, {"{x}", "1"}}, "", ""};
         QVERIFY(writeProjectFile(path.toStdString(), saved));
         QVERIFY(w->start(path));
         QVERIFY(!w->relaunched());
@@ -573,11 +573,11 @@ private slots:
 
     void newProjectKeepsTheViewerInFront() {
         QVERIFY(w->start(""));
-        job()->applySettings({kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"});
+        job()->applySettings({DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"});
         click("toolbar", "mView");
         click("toolbar", "mNewPrj");
         QCOMPARE(w->view(), MainWindow::View::Viewer);
-        QVERIFY(job()->settings() == (JobSettings{kContentDump, "", "", {}, "", ""}));
+        QVERIFY(job()->settings() == (JobSettings{DumpKind::Content, "", "", {}, "", ""}));
     }
 
     // ---- remembered folders ----------------------------------------------------------
@@ -656,7 +656,7 @@ private slots:
         }
         QVERIFY(w->start(""));
         w->show();
-        job()->applySettings({kContentDump, dump.toStdString(), dir.filePath("o.txt").toStdString(),
+        job()->applySettings({DumpKind::Content, dump.toStdString(), dir.filePath("o.txt").toStdString(),
                               {{"link_id", ""}, {"url", ""}, {"title", ""}}, "", ""});
         std::uint64_t counted = 0;
         int onDisk = -1;
@@ -758,7 +758,7 @@ private slots:
         QVERIFY(w->start(""));
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        const JobSettings filled{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
+        const JobSettings filled{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
         job()->applySettings(filled);
         if (busy) w->setCommandState(false, false, false);
         QTest::keySequence(w.get(), keys);
@@ -938,8 +938,8 @@ private slots:
         QTemporaryDir dir;
         const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
         QVERIFY(w->start(""));
-        job()->applySettings({kContentDump, (samples + "content.rdf.u8").toStdString(),
-                              dir.filePath("links.txt").toStdString(), defaultFields(kContentDump), "", ""});
+        job()->applySettings({DumpKind::Content, (samples + "content.rdf.u8").toStdString(),
+                              dir.filePath("links.txt").toStdString(), defaultFields(DumpKind::Content), "", ""});
         w->press = "viewResultButton";
         job()->runExtraction();
         QCOMPARE(w->dialogs, QStringList{"Summary"});
@@ -1016,7 +1016,7 @@ private slots:
         QTemporaryDir dir;
         const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
         RelaunchData d;
-        d.dumpKind = 1;
+        d.dumpKind = DumpKind::Content;
         d.dumpPath = (samples + "content.rdf.u8").toStdString();
         d.outputPath = dir.filePath("links.txt").toStdString();
         d.fields = {{"link_id", ""}, {"title", ""}, {"{source}", "sample; run"}};
@@ -1062,7 +1062,7 @@ private slots:
         QTemporaryDir dir;
         const QString handed = dir.filePath(name);
         QVERIFY(writeProjectFile(handed.toStdString(),
-                                 JobSettings{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
+                                 JobSettings{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
         std::string body;
         for (int i = 1; i <= 5000; ++i)
             body += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\"><d:Title>t</d:Title></ExternalPage>\n";
@@ -1074,7 +1074,7 @@ private slots:
         w->setFileRelay(&relay);
         QVERIFY(w->start(""));
         QVERIFY(relay.receiver);
-        const JobSettings running{kContentDump, dir.filePath("big.u8").toStdString(),
+        const JobSettings running{DumpKind::Content, dir.filePath("big.u8").toStdString(),
                                   dir.filePath("o.txt").toStdString(), {{"link_id", ""}, {"url", ""}}, "", ""};
         job()->applySettings(running);
         bool wasRunning = false;
@@ -1096,7 +1096,7 @@ private slots:
     // job view, any other file in the viewer; a minimized window comes back.
     void fileHandedOverOpens() {
         QTemporaryDir dir;
-        const JobSettings saved{kStructureDump, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", ""};
+        const JobSettings saved{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", ""};
         QVERIFY(writeProjectFile(dir.filePath("p.mqp").toStdString(), saved));
         QFile text(dir.filePath("t.txt"));
         QVERIFY(text.open(QIODevice::WriteOnly));
@@ -1179,7 +1179,7 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("1\r\n2\r\n3\r\n");
         text.close();
-        const JobSettings saved{kStructureDump, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", "2000"};
+        const JobSettings saved{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", "2000"};
         QVERIFY(writeProjectFile(dir.filePath("p.mqp").toStdString(), saved));
 
         FileInstanceLock realLock;

@@ -17,10 +17,10 @@ namespace {
 
 JobSettings validJob() {
     JobSettings j;
-    j.dumpKind = kContentDump;
+    j.dumpKind = DumpKind::Content;
     j.dumpPath = "/dumps/content.rdf.u8";
     j.outputPath = "/out/links.txt";
-    j.fields = defaultFields(kContentDump);
+    j.fields = defaultFields(DumpKind::Content);
     return j;
 }
 
@@ -119,7 +119,7 @@ TEST(ExtractorSettingsTest, TrimmedFilterAndSplitThreshold) {
 
 TEST(MakeExtractorTest, KindAndSettingsFollowTheJob) {
     JobSettings j = validJob();
-    j.dumpKind = kStructureDump;
+    j.dumpKind = DumpKind::Structure;
     j.fields = {{"name", ""}};
     j.splitText = "2000";
     RunSummary s;
@@ -130,7 +130,7 @@ TEST(MakeExtractorTest, KindAndSettingsFollowTheJob) {
     EXPECT_EQ(h->settings().splitRows, 2000);
     EXPECT_EQ(s.fileType, "Category hierarchy information");
     EXPECT_EQ(s.dumpPath, j.dumpPath);
-    j.dumpKind = kContentDump;
+    j.dumpKind = DumpKind::Content;
     EXPECT_NE(dynamic_cast<ContentExtractor*>(makeExtractor(j, s).get()), nullptr);
     EXPECT_EQ(s.fileType, "Links within each category");
 }
@@ -144,7 +144,7 @@ struct VerdictCase {
 };
 class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 TEST_P(Verdicts, Decide) {
-    VerdictDecision d = decideVerdict(GetParam().list, GetParam().reason);
+    VerdictDecision d = decideVerdict(dumpKindFromIndex(GetParam().list), GetParam().reason);
     EXPECT_EQ(d.action, GetParam().action);
     EXPECT_EQ(d.message, GetParam().message);
 }

@@ -19,7 +19,7 @@ std::string rowsText(const tallowby::FieldList& fields) {
 // Readable failure messages: every item in line order.
 namespace tallowby {
 [[maybe_unused]] static void PrintTo(const RelaunchData& d, std::ostream* os) {
-    *os << '{' << d.dumpKind << ", " << testing::PrintToString(d.dumpPath) << ", " << testing::PrintToString(d.outputPath)
+    *os << '{' << dumpKindIndex(d.dumpKind) << ", " << testing::PrintToString(d.dumpPath) << ", " << testing::PrintToString(d.outputPath)
         << ", " << rowsText(d.fields) << ", " << testing::PrintToString(d.filter) << ", "
         << testing::PrintToString(d.splitText) << ", " << d.left << ", " << d.top << ", " << d.width << ", "
         << d.height << ", " << d.windowState << ", " << d.counts.recordsFound << ", " << d.counts.recordsTotal << ", "
@@ -40,7 +40,7 @@ const std::string kExampleLine =
 
 RelaunchData exampleData() {
     RelaunchData d;
-    d.dumpKind = 1;
+    d.dumpKind = DumpKind::Content;
     d.dumpPath = "C:\\rdf\\content.rdf.u8";
     d.outputPath = "C:\\out\\links.txt";
     d.fields = {{"link_id", ""}, {"title", ""}};
@@ -136,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                           d.filter = "Top/World/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
                           d.fields = {{"{\xC3\xA9t\xC3\xA9}", "\xE2\x82\xAC"}};
                       })},
-        RoundTripCase{"NegativeListIndex", with([](RelaunchData& d) { d.dumpKind = -1; })},
+        RoundTripCase{"NegativeListIndex", with([](RelaunchData& d) { d.dumpKind = DumpKind::None; })},
         RoundTripCase{"ListIndexZeroAndOtherReasons",
                       with([](RelaunchData& d) {
-                          d.dumpKind = 0;
+                          d.dumpKind = DumpKind::Structure;
                           d.reason = "ISSTRUCTURE";
                       })},
         RoundTripCase{"FractionalElapsed", with([](RelaunchData& d) { d.elapsedSeconds = 0.25; })},
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RelaunchLine, NumbersAreWrittenInPlainDecimal) {
     RelaunchData d = exampleData();
-    d.dumpKind = -1;
+    d.dumpKind = DumpKind::None;
     d.counts.recordsFound = 123456789012;
     d.elapsedSeconds = 0.25;
     const std::string line = buildRelaunchLine(d);
@@ -170,7 +170,7 @@ TEST(RelaunchLine, NumbersAreWrittenInPlainDecimal) {
 TEST(RelaunchLine, NumbersAreReadByTheirLeadingNumber) {
     const RelaunchData d = parseRelaunchLine("/apdumhs >dn>  1  >dn> in >dn> out >dn>  >dn>  >dn>  >dn> 12abc"
                                              " >dn> x >dn> 1 000 >dn>  >dn> 2.5e1 >dn> -3 >dn> ");
-    EXPECT_EQ(d.dumpKind, 1);
+    EXPECT_EQ(d.dumpKind, DumpKind::Content);
     EXPECT_EQ(d.left, 12);
     EXPECT_EQ(d.top, 0);
     EXPECT_EQ(d.width, 1000);
@@ -183,11 +183,11 @@ TEST(RelaunchLine, NumbersAreReadByTheirLeadingNumber) {
 
 TEST(RelaunchLine, MissingItemsReadAsEmptyOrZero) {
     RelaunchData expected;
-    expected.dumpKind = 0;
+    expected.dumpKind = DumpKind::Structure;
     EXPECT_EQ(parseRelaunchLine("/apdumhs"), expected);
     EXPECT_EQ(parseRelaunchLine(" /apdumhs"), expected);
 
-    expected.dumpKind = 1;
+    expected.dumpKind = DumpKind::Content;
     expected.dumpPath = "/in/content.rdf.u8";
     expected.outputPath = "/out/";
     EXPECT_EQ(parseRelaunchLine(" /apdumhs >dn> 1 >dn> /in/content.rdf.u8 >dn> /out/"), expected);

@@ -440,10 +440,10 @@ private slots:
         QFile::remove(out("r.txt"));
         if (answer) prompter.answers.push_back(Prompter::Answer::Yes);
         RelaunchData d;
-        d.dumpKind = list;
+        d.dumpKind = dumpKindFromIndex(list);
         d.dumpPath = (kSamples + dump).toStdString();
         d.outputPath = out("r.txt").toStdString();
-        d.fields = defaultFields(list);
+        d.fields = defaultFields(dumpKindFromIndex(list));
         d.reason = reason.toStdString();
         w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
         QCOMPARE(prompter.texts, message.isEmpty() ? QStringList() : QStringList{message});

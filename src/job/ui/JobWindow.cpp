@@ -79,8 +79,9 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     auto* kindLabel = new QLabel("File t&ype", m_inputsFrame);
     m_kindList = new QListWidget(m_inputsFrame);
     m_kindList->setObjectName("kindList");
-    m_kindList->addItem(q(fileTypeText(kStructureDump)));
-    m_kindList->addItem(q(fileTypeText(kContentDump)));
+    // The rows are the kinds' stored numbers.
+    m_kindList->addItem(q(fileTypeText(DumpKind::Structure)));
+    m_kindList->addItem(q(fileTypeText(DumpKind::Content)));
     // The list is a single stop on the way through the window; with the
     // selection already on one item, only its frame tells that it has the
     // focus. The frame keeps its thickness, so the two items always fit.
@@ -227,7 +228,7 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     m_dumpEdit->installEventFilter(this);
     m_outputEdit->installEventFilter(this);
 
-    m_kindList->setCurrentRow(kContentDump);
+    setDumpKind(DumpKind::Content);
     onKindChanged();
     onFieldRowChanged();
     grid->setVerticalSpacing(4);
@@ -237,6 +238,10 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
 JobWindow::~JobWindow() = default;
 
 // ---- the job as the controls hold it ----------------------------------------
+
+DumpKind JobWindow::dumpKind() const { return dumpKindFromIndex(m_kindList->currentRow()); }
+
+void JobWindow::setDumpKind(DumpKind kind) { m_kindList->setCurrentRow(dumpKindIndex(kind)); }
 
 FieldList JobWindow::fieldRows() const {
     FieldList fields;
@@ -265,7 +270,7 @@ void JobWindow::setFieldRows(const FieldList& fields) {
 
 JobSettings JobWindow::settings() const {
     JobSettings job;
-    job.dumpKind = m_kindList->currentRow();
+    job.dumpKind = dumpKind();
     job.dumpPath = s(m_dumpEdit->text());
     job.outputPath = s(m_outputEdit->text());
     job.fields = fieldRows();
@@ -276,7 +281,7 @@ JobSettings JobWindow::settings() const {
 }
 
 void JobWindow::applySettings(const JobSettings& job) {
-    m_kindList->setCurrentRow(job.dumpKind);
+    setDumpKind(job.dumpKind);
     m_dumpEdit->setText(q(job.dumpPath));
     m_outputEdit->setText(q(job.outputPath));
     m_filterEdit->setText(q(job.filter));
@@ -287,7 +292,7 @@ void JobWindow::applySettings(const JobSettings& job) {
 }
 
 void JobWindow::clearJob() {
-    m_kindList->setCurrentRow(kContentDump);
+    setDumpKind(DumpKind::Content);
     m_dumpEdit->setText("");
     m_outputEdit->setText("");
     m_splitEdit->setText("");
@@ -320,7 +325,7 @@ bool JobWindow::loadProject(const QString& path) {
 }
 
 void JobWindow::onKindChanged() {
-    m_filterLabel->setText(m_kindList->currentRow() == kStructureDump ? kRootCaption : kFilterCaption);
+    m_filterLabel->setText(dumpKind() == DumpKind::Structure ? kRootCaption : kFilterCaption);
 }
 
 // ---- PARSE: validation and the kind check -------------------------------------
@@ -374,7 +379,7 @@ void JobWindow::parse() {
 
 void JobWindow::handOver(const std::string& reason) {
     RelaunchData d;
-    d.dumpKind = m_kindList->currentRow();
+    d.dumpKind = dumpKind();
     d.dumpPath = s(m_dumpEdit->text());
     d.outputPath = s(m_outputEdit->text());
     d.fields = fieldRows();
@@ -446,7 +451,7 @@ void JobWindow::stop() {
 
 void JobWindow::resumeJob(const QString& line) {
     RelaunchData d = parseRelaunchLine(s(line));
-    m_kindList->setCurrentRow(d.dumpKind);
+    setDumpKind(d.dumpKind);
     m_dumpEdit->setText(q(d.dumpPath));
     m_outputEdit->setText(q(d.outputPath));
     setFieldRows(d.fields);
@@ -455,7 +460,7 @@ void JobWindow::resumeJob(const QString& line) {
     m_repairCheck->setChecked(d.repair);
     m_host.setPlacement({d.left, d.top, d.width, d.height, static_cast<int>(d.windowState)});
 
-    m_summary.fileType = fileTypeText(m_kindList->currentRow());
+    m_summary.fileType = fileTypeText(dumpKind());
     m_summary.dumpPath = d.dumpPath;
     m_summary.outputPath = d.outputPath;
     m_summary.filter = d.summaryFilter;
@@ -474,7 +479,7 @@ void JobWindow::resumeJob(const QString& line) {
         m_summary.status = "Canceled";
         m_host.showSummary(m_summary);
     } else {
-        VerdictDecision v = decideVerdict(m_kindList->currentRow(), d.reason);
+        VerdictDecision v = decideVerdict(dumpKind(), d.reason);
         switch (v.action) {
         case VerdictAction::Run: runExtraction(); break;
         case VerdictAction::WrongKind: m_prompter.message(q(v.message)); break;
@@ -622,7 +627,7 @@ void JobWindow::onFieldRowChanged() {
 }
 
 void JobWindow::loadDefaultFields() {
-    setFieldRows(defaultFields(m_kindList->currentRow() == kContentDump ? kContentDump : kStructureDump));
+    setFieldRows(defaultFields(dumpKind() == DumpKind::Content ? DumpKind::Content : DumpKind::Structure));
 }
 
 void JobWindow::moveFieldRow(int delta) {

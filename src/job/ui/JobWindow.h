@@ -118,6 +118,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The file type list's selection.
+    DumpKind dumpKind() const;
+    void setDumpKind(DumpKind kind);
     void handOver(const std::string& reason);
     // After a parse has ended by a hand-over that could not start a new
     // process: carries on with the job here. True when it did.
