@@ -300,7 +300,10 @@ int runCli(int argc, char** argv) {
     // The checks run in the job window's order, each with its message.
     const std::string givenOut = job.outputPath;
     if (auto bad = validateJob(job)) {
-        say(withFile(bad->message, bad->check == 2 ? job.dumpPath : bad->check == 6 ? givenOut : ""));
+        const std::string file = bad->check == ValidationCheck::InputMissing   ? job.dumpPath
+                                : bad->check == ValidationCheck::BadExtension ? givenOut
+                                                                               : "";
+        say(withFile(bad->message, file));
         return 2;
     }
 

@@ -60,22 +60,22 @@ void makeOutputWritable(const std::string& path) {
 
 std::optional<ValidationFailure> validateJob(JobSettings& job,
                                              const std::function<bool(const std::string&)>& exists) {
-    if (job.dumpPath.empty()) return ValidationFailure{1, msg::kNoInput};
-    if (!exists(job.dumpPath)) return ValidationFailure{2, msg::kInputMissing};
-    if (job.fields.empty()) return ValidationFailure{3, msg::kNoFields};
+    if (job.dumpPath.empty()) return ValidationFailure{ValidationCheck::NoInput, msg::kNoInput};
+    if (!exists(job.dumpPath)) return ValidationFailure{ValidationCheck::InputMissing, msg::kInputMissing};
+    if (job.fields.empty()) return ValidationFailure{ValidationCheck::NoFields, msg::kNoFields};
     if (!job.splitText.empty()) {
         double split = parseLeadingNumber(job.splitText);
-        if (split != 0 && split < 1000) return ValidationFailure{4, msg::kSplitTooSmall};
+        if (split != 0 && split < 1000) return ValidationFailure{ValidationCheck::SplitTooSmall, msg::kSplitTooSmall};
     }
-    if (job.outputPath.empty()) return ValidationFailure{5, msg::kNoOutput};
+    if (job.outputPath.empty()) return ValidationFailure{ValidationCheck::NoOutput, msg::kNoOutput};
     const std::string& out = job.outputPath;
     std::string_view ext = std::string_view(out).substr(out.size() >= 4 ? out.size() - 4 : 0);
     const bool database = isDatabaseOutput(out);
     if (!database && ext != ".txt" && ext != ".csv" && ext != ".tab" && ext != ".asc") {
         job.outputPath += ".txt";
-        return ValidationFailure{6, msg::kBadExtension};
+        return ValidationFailure{ValidationCheck::BadExtension, msg::kBadExtension};
     }
-    if (database && parseLeadingNumber(job.splitText) >= 1000) return ValidationFailure{7, msg::kSplitDatabase};
+    if (database && parseLeadingNumber(job.splitText) >= 1000) return ValidationFailure{ValidationCheck::SplitDatabase, msg::kSplitDatabase};
     return std::nullopt;
 }
 

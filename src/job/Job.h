@@ -64,15 +64,18 @@ inline constexpr const char* kCheckingType = "Cheking File Type...";
 inline constexpr const char* kParsing = "PARSING...";
 } // namespace msg
 
+// The checks a job must pass before it runs, in the order they run.
+enum class ValidationCheck { NoInput, InputMissing, NoFields, SplitTooSmall, NoOutput, BadExtension, SplitDatabase };
+
 struct ValidationFailure {
-    int check; // 1..7, in the order the checks run
+    ValidationCheck check;
     std::string message;
 };
 
 // Runs the checks in order and returns the first that fails. A bad output
-// extension (check 6) also appends ".txt" to the output path, as the window
-// does. An output ending in ".sqlite" or ".db" is a database, which takes
-// no split size (check 7).
+// extension also appends ".txt" to the output path, as the window does. An
+// output ending in ".sqlite" or ".db" is a database, which takes no split
+// size.
 std::optional<ValidationFailure>
 validateJob(JobSettings& job, const std::function<bool(const std::string&)>& exists = fileExists);
 

@@ -337,7 +337,7 @@ void JobWindow::parse() {
     JobSettings job = settings();
     if (auto bad = validateJob(job)) {
         m_prompter.message(q(bad->message));
-        if (bad->check == 6) m_outputEdit->setText(q(job.outputPath));
+        if (bad->check == ValidationCheck::BadExtension) m_outputEdit->setText(q(job.outputPath));
         return;
     }
 
