@@ -392,7 +392,7 @@ int runCli(int argc, char** argv) {
         callbacks.refreshProgress();
         callbacks.endProgress();
         reportRepairs();
-        summary.status = "Canceled";
+        summary.status = RunStatus::Canceled;
         printSummary(summary);
         return 130;
     } catch (const SaxError& e) {
@@ -412,7 +412,7 @@ int runCli(int argc, char** argv) {
     callbacks.refreshProgress();
     callbacks.endProgress();
     reportRepairs();
-    summary.status = "Done";
+    summary.status = RunStatus::Done;
     printSummary(summary);
     return 0;
 }

@@ -324,7 +324,7 @@ private slots:
         QVERIFY(job()->findChild<QCheckBox*>("repairCheck")->isChecked());
         QVERIFY2(prompter.texts.isEmpty(), qPrintable(prompter.texts.join(" | ")));
         QCOMPARE(w->dialogs, QStringList{"Summary"});
-        QCOMPARE(job()->summary().status, std::string("Done"));
+        QCOMPARE(job()->summary().status, RunStatus::Done);
         QCOMPARE(job()->summary().recordsFound, std::uint64_t(3));
         QCOMPARE(countLines(dir.filePath("o.txt")), 3);
     }

@@ -243,7 +243,7 @@ TEST(SummaryRowsTest, TenRowsInOrder) {
     s.recordsTotal = 250;
     s.recordsFound = 120;
     s.totalSeconds = 41.5;
-    s.status = "Canceled";
+    s.status = RunStatus::Canceled;
     std::vector<std::pair<std::string, std::string>> expected{
         {"File Type", "Links within each category"},
         {"RDF File", "in"},

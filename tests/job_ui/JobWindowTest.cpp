@@ -330,7 +330,7 @@ private slots:
         w->runExtraction();
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
-        QCOMPARE(s.status, std::string("Done"));
+        QCOMPARE(s.status, RunStatus::Done);
         QCOMPARE(s.repaired, std::string("1 byte re-read as Windows-1252, 1 \"&\" escaped"));
         QCOMPARE(s.repairNotes.size(), std::size_t(2));
         QVERIFY(readAll(out("o.txt")).find("\tCaf\xC3\xA9\t") != std::string::npos);
@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(main.place.width, 9600.0);
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
-        QCOMPARE(s.status, std::string("Canceled"));
+        QCOMPARE(s.status, RunStatus::Canceled);
         QCOMPARE(s.recordsFound, std::uint64_t(120));
         QCOMPARE(s.recordsTotal, std::uint64_t(250));
         QCOMPARE(s.filesCreated, std::uint64_t(1));
@@ -450,7 +450,7 @@ private slots:
         QCOMPARE(QFile::exists(out("r.txt")), runs);
         QCOMPARE(main.summaries.size(), runs ? 1 : 0);
         if (runs) {
-            QCOMPARE(main.summaries.first().status, std::string("Done"));
+            QCOMPARE(main.summaries.first().status, RunStatus::Done);
             QCOMPARE(main.summaries.first().recordsFound, std::uint64_t(300));
         }
         QVERIFY(inputsFrame()->isEnabled());
@@ -462,7 +462,7 @@ private slots:
         w->runExtraction();
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
-        QCOMPARE(s.status, std::string("Done"));
+        QCOMPARE(s.status, RunStatus::Done);
         QCOMPARE(s.recordsFound, std::uint64_t(300));
         QCOMPARE(s.recordsTotal, std::uint64_t(300));
         QCOMPARE(s.filesCreated, std::uint64_t(1));
@@ -585,7 +585,7 @@ private slots:
         w->runExtraction();
         QCOMPARE(prompter.texts, QStringList{"You're going to cancel the process, are you sure?"});
         QCOMPARE(main.summaries.size(), 1);
-        QCOMPARE(main.summaries.first().status, std::string("Done"));
+        QCOMPARE(main.summaries.first().status, RunStatus::Done);
         QVERIFY(process.started.isEmpty());
     }
 
@@ -640,7 +640,7 @@ private slots:
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 0);
         QCOMPARE(main.summaries.size(), 1);
-        QCOMPARE(main.summaries.first().status, std::string("Done"));
+        QCOMPARE(main.summaries.first().status, RunStatus::Done);
         QCOMPARE(lines(readAll(out("o.txt"))), 300);
         QVERIFY(inputsFrame()->isEnabled());
 
@@ -648,7 +648,7 @@ private slots:
         QTimer::singleShot(0, w.get(), [this] { w->stop(); });
         w->runExtraction();
         QCOMPARE(main.summaries.size(), 2);
-        QCOMPARE(main.summaries.last().status, std::string("Canceled"));
+        QCOMPARE(main.summaries.last().status, RunStatus::Canceled);
         QCOMPARE(main.summaries.last().recordsFound, static_cast<std::uint64_t>(lines(readAll(out("o.txt")))));
         QVERIFY(inputsFrame()->isEnabled());
     }

@@ -476,7 +476,7 @@ void JobWindow::resumeJob(const QString& line) {
     repaint();
 
     if (d.reason == "stop") {
-        m_summary.status = "Canceled";
+        m_summary.status = RunStatus::Canceled;
         m_host.showSummary(m_summary);
     } else {
         VerdictDecision v = decideVerdict(dumpKind(), d.reason);
@@ -527,7 +527,7 @@ void JobWindow::runExtraction() {
         showRunError(0, e.what(), true);
         return;
     }
-    m_summary.status = "Done";
+    m_summary.status = RunStatus::Done;
     m_summary.filesCreated = m_handler->filesCreated();
     m_summary.recordsTotal = m_handler->recordsTotal();
     m_summary.recordsFound = m_handler->recordsFound();
