@@ -57,8 +57,9 @@ struct BenchMain : JobWindowHost {
     FileDialogs& fileDialogs() override { return dialogs; }
     RememberedFolders& folders() override { return remembered; }
     void saveFolders() override {}
-    Placement placement() const override { return {}; }
-    void setPlacement(const Placement&) override {}
+    QRect placement() const override { return {}; }
+    Qt::WindowStates placementState() const override { return Qt::WindowNoState; }
+    void setPlacement(const QRect&, Qt::WindowStates) override {}
     void showJobWindow() override {}
     void showSummary(const RunSummary& v) override {
         summary = v;

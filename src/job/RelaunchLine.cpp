@@ -59,6 +59,36 @@ int toListIndex(double v) {
     return static_cast<int>(v);
 }
 
+// Twips per pixel at a screen's logical DPI.
+double twipsPerPixel(double dpi) { return 1440.0 / (dpi > 0 ? dpi : 96.0); }
+
+std::string twipsText(int pixels, double tpp) { return formatNumber(std::round(pixels * tpp)); }
+
+// Twips read back as pixels, toward zero, within the range of a coordinate.
+int toPixels(double twips, double tpp) {
+    const double v = std::trunc(twips / tpp);
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::clamp(v, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+}
+
+// The state item as a number: its whole part says which (anything else is normal).
+WindowState toWindowState(double v) {
+    const double whole = std::trunc(v);
+    if (whole == 1) return WindowState::Minimized;
+    if (whole == 2) return WindowState::Maximized;
+    return WindowState::Normal;
+}
+
+int windowStateNumber(WindowState state) {
+    switch (state) {
+    case WindowState::Minimized: return 1;
+    case WindowState::Maximized: return 2;
+    case WindowState::Normal: break;
+    }
+    return 0;
+}
+
 // A count read back: whole and not negative, whatever the text held.
 std::uint64_t toCount(double v) {
     if (!(v > 0)) return 0;
@@ -81,7 +111,8 @@ FieldList fieldsFromItem(const std::string& text) {
 
 } // namespace
 
-std::string buildRelaunchLine(const RelaunchData& d) {
+std::string buildRelaunchLine(const RelaunchData& d, double dpi) {
+    const double tpp = twipsPerPixel(dpi);
     const std::string items[kItemCount] = {
         formatNumber(dumpKindIndex(d.dumpKind)),
         d.dumpPath,
@@ -89,11 +120,11 @@ std::string buildRelaunchLine(const RelaunchData& d) {
         fieldListText(d.fields),
         d.filter,
         d.splitText,
-        formatNumber(d.left),
-        formatNumber(d.top),
-        formatNumber(d.width),
-        formatNumber(d.height),
-        formatNumber(d.windowState),
+        twipsText(d.placement.left, tpp),
+        twipsText(d.placement.top, tpp),
+        twipsText(d.placement.width, tpp),
+        twipsText(d.placement.height, tpp),
+        formatNumber(windowStateNumber(d.windowState)),
         std::to_string(d.counts.recordsFound),
         std::to_string(d.counts.recordsTotal),
         std::to_string(d.counts.filesCreated),
@@ -115,7 +146,8 @@ std::string buildRelaunchLine(const RelaunchData& d) {
     return line;
 }
 
-RelaunchData parseRelaunchLine(const std::string& line) {
+RelaunchData parseRelaunchLine(const std::string& line, double dpi) {
+    const double tpp = twipsPerPixel(dpi);
     const std::string_view separator = kRelaunchSeparator;
     std::vector<std::string> items;
     std::size_t start = 0;
@@ -137,11 +169,8 @@ RelaunchData parseRelaunchLine(const std::string& line) {
     d.fields = fieldsFromItem(items[4]);
     d.filter = items[5];
     d.splitText = items[6];
-    d.left = num(7);
-    d.top = num(8);
-    d.width = num(9);
-    d.height = num(10);
-    d.windowState = num(11);
+    d.placement = {toPixels(num(7), tpp), toPixels(num(8), tpp), toPixels(num(9), tpp), toPixels(num(10), tpp)};
+    d.windowState = toWindowState(num(11));
     d.counts.recordsFound = toCount(num(12));
     d.counts.recordsTotal = toCount(num(13));
     d.counts.filesCreated = toCount(num(14));

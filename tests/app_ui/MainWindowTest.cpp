@@ -163,8 +163,7 @@ RelaunchData repairingJob(const QString& dump, const QString& output) {
     d.dumpPath = dump.toStdString();
     d.outputPath = output.toStdString();
     d.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
-    d.width = 9600;
-    d.height = 7200;
+    d.placement = {0, 0, 640, 480};
     d.summaryFilter = "No";
     d.summarySplitFile = "No";
     d.reason = "ISCONTENT";
@@ -174,7 +173,7 @@ RelaunchData repairingJob(const QString& dump, const QString& output) {
 
 // The argument as the hand-over passes it: the line without its leading blank.
 QString relaunchArgument(const RelaunchData& d) {
-    const std::string line = buildRelaunchLine(d);
+    const std::string line = buildRelaunchLine(d, 96);
     return QString::fromStdString(line.substr(line.find_first_not_of(' ')));
 }
 
@@ -907,9 +906,8 @@ private slots:
         const QSize designed = sub->size();
 
         if (relaunched) {
-            // Restored at 900 x 700 pixels (in twips), as the hand-over carries it.
-            const double tpp = 1440.0 / w->logicalDpiX();
-            w->setPlacement({0, 0, 900 * tpp, 700 * tpp, 0});
+            // Restored at 900 x 700 pixels, as the hand-over carries it.
+            w->setPlacement(QRect(0, 0, 900, 700), Qt::WindowNoState);
         } else {
             w->resize(900, 700);
         }
@@ -1001,13 +999,12 @@ private slots:
         QCOMPARE(process.exits, 1);
     }
 
-    void placementRoundTripsInTwips() {
+    void placementRoundTrips() {
         QVERIFY(w->start(""));
-        JobWindowHost::Placement p{1440, 2880, 9600, 7200, 0};
-        w->setPlacement(p);
-        JobWindowHost::Placement back = w->placement();
-        QVERIFY(std::abs(back.width - 9600) <= 30 && std::abs(back.height - 7200) <= 30);
-        QCOMPARE(back.state, 0);
+        w->setPlacement(QRect(96, 192, 640, 480), Qt::WindowNoState);
+        const QRect back = w->placement();
+        QVERIFY(std::abs(back.width() - 640) <= 2 && std::abs(back.height() - 480) <= 2);
+        QCOMPARE(w->placementState(), Qt::WindowStates(Qt::WindowNoState));
     }
 
     // The hand-over for real: the program's own executable started with a
@@ -1020,12 +1017,11 @@ private slots:
         d.dumpPath = (samples + "content.rdf.u8").toStdString();
         d.outputPath = dir.filePath("links.txt").toStdString();
         d.fields = {{"link_id", ""}, {"title", ""}, {"{source}", "sample; run"}};
-        d.width = 9600;
-        d.height = 7200;
+        d.placement = {0, 0, 640, 480};
         d.summaryFilter = "No";
         d.summarySplitFile = "No";
         d.reason = "ISCONTENT";
-        std::string line = buildRelaunchLine(d);
+        std::string line = buildRelaunchLine(d, 96);
 
         QProcess program;
         program.setProcessEnvironment(isolatedEnvironment(dir.path())); // its own instance lock

@@ -70,12 +70,16 @@ struct FakeDialogs : FileDialogs {
     }
 };
 
+// The offscreen screen's logical DPI, at which a pixel is 15 twips.
+constexpr double kDpi = 96;
+
 struct FakeMain : JobWindowHost {
     QStringList status;
     QList<std::tuple<bool, bool, bool>> states;
     int shutdowns = 0;
     int folderWrites = 0;
-    Placement place{100, 200, 9600, 7200, 0};
+    QRect place{7, 13, 640, 480};
+    Qt::WindowStates placeState = Qt::WindowNoState;
     QList<RunSummary> summaries;
     FakeDialogs dialogs;
     RememberedFolders remembered;
@@ -90,8 +94,12 @@ struct FakeMain : JobWindowHost {
     FileDialogs& fileDialogs() override { return dialogs; }
     RememberedFolders& folders() override { return remembered; }
     void saveFolders() override { ++folderWrites; }
-    Placement placement() const override { return place; }
-    void setPlacement(const Placement& p) override { place = p; }
+    QRect placement() const override { return place; }
+    Qt::WindowStates placementState() const override { return placeState; }
+    void setPlacement(const QRect& geometry, Qt::WindowStates state) override {
+        place = geometry;
+        placeState = state;
+    }
     void showJobWindow() override {}
     void showSummary(const RunSummary& v) override { summaries << v; }
     QList<double> progress; // the bar's share of the dump, in order; negative hides it
@@ -294,7 +302,7 @@ private slots:
             RelaunchData d;
             d.fields = fields;
             d.reason = "nothing to do";
-            w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+            w->resumeJob(QString::fromStdString(buildRelaunchLine(d, kDpi)));
         } else {
             JobSettings job;
             job.fields = fields;
@@ -345,7 +353,7 @@ private slots:
         RelaunchData d;
         d.repair = true;
         d.reason = "nothing to do";
-        w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+        w->resumeJob(QString::fromStdString(buildRelaunchLine(d, kDpi)));
         QVERIFY(repair->isChecked());
     }
 
@@ -358,14 +366,15 @@ private slots:
         QCOMPARE(main.states.first(), std::make_tuple(false, false, false));
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 1);
-        RelaunchData d = parseRelaunchLine(process.started.first().toStdString());
+        RelaunchData d = parseRelaunchLine(process.started.first().toStdString(), kDpi);
         QVERIFY(process.started.first().startsWith("/apdumhs >dn> 1 >dn> "));
         QCOMPARE(d.reason, std::string("ISCONTENT"));
         QCOMPARE(d.filter, std::string(" Top/Arts "));
         QCOMPARE(d.summaryFilter, std::string("Top/Arts"));
         QCOMPARE(d.summarySplitFile, std::string("Yes"));
         QCOMPARE(d.fields.size(), std::size_t(6));
-        QCOMPARE(d.width, 9600.0);
+        QCOMPARE(d.placement.width, 640);
+        QVERIFY(process.started.first().contains(" >dn> 105 >dn> 195 >dn> 9600 >dn> 7200 >dn> 0 >dn> "));
         QVERIFY2(d.counts.recordsFound > 0 && d.counts.recordsFound < 100, "the probe's count of start tags");
     }
 
@@ -397,7 +406,7 @@ private slots:
         QCOMPARE(fieldGrid()->rowCount(), 2);
         QCOMPARE(fieldGrid()->item(1, 0)->text(), QString("title"));
         QCOMPARE(splitEdit()->text(), QString("5000"));
-        QCOMPARE(main.place.width, 9600.0);
+        QCOMPARE(main.place, QRect(0, 0, 640, 480));
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
         QCOMPARE(s.status, RunStatus::Canceled);
@@ -445,7 +454,7 @@ private slots:
         d.outputPath = out("r.txt").toStdString();
         d.fields = defaultFields(dumpKindFromIndex(list));
         d.reason = reason.toStdString();
-        w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+        w->resumeJob(QString::fromStdString(buildRelaunchLine(d, kDpi)));
         QCOMPARE(prompter.texts, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(QFile::exists(out("r.txt")), runs);
         QCOMPARE(main.summaries.size(), runs ? 1 : 0);
@@ -598,7 +607,7 @@ private slots:
         QVERIFY(main.summaries.isEmpty());
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 1);
-        RelaunchData d = parseRelaunchLine(process.started.first().toStdString());
+        RelaunchData d = parseRelaunchLine(process.started.first().toStdString(), kDpi);
         QCOMPARE(d.reason, std::string("stop"));
         QVERIFY(d.counts.recordsFound > 0 && d.counts.recordsFound < 300);
         QCOMPARE(d.counts.recordsTotal, d.counts.recordsFound);

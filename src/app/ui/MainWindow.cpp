@@ -425,26 +425,16 @@ double MainWindow::twipsPerPixel() const {
     return 1440.0 / dpi;
 }
 
-JobWindowHost::Placement MainWindow::placement() const {
-    double tpp = twipsPerPixel();
-    QRect g = geometry();
-    Placement p;
-    p.left = std::round(g.x() * tpp);
-    p.top = std::round(g.y() * tpp);
-    p.width = std::round(g.width() * tpp);
-    p.height = std::round(g.height() * tpp);
-    p.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    return p;
+QRect MainWindow::placement() const { return geometry(); }
+
+Qt::WindowStates MainWindow::placementState() const {
+    return windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
 }
 
-void MainWindow::setPlacement(const Placement& p) {
-    double tpp = twipsPerPixel();
-    if (p.width > 0 && p.height > 0) {
-        setGeometry(static_cast<int>(p.left / tpp), static_cast<int>(p.top / tpp), static_cast<int>(p.width / tpp),
-                    static_cast<int>(p.height / tpp));
-    }
-    if (p.state == 1) setWindowState(Qt::WindowMinimized);
-    else if (p.state == 2) setWindowState(Qt::WindowMaximized);
+void MainWindow::setPlacement(const QRect& geometry, Qt::WindowStates state) {
+    if (geometry.width() > 0 && geometry.height() > 0) setGeometry(geometry);
+    if (state & Qt::WindowMinimized) setWindowState(Qt::WindowMinimized);
+    else if (state & Qt::WindowMaximized) setWindowState(Qt::WindowMaximized);
     else setWindowState(Qt::WindowNoState);
     // The job window fits the restored window as it fitted the first one,
     // once the window system has given the window its size.

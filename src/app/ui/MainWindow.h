@@ -76,8 +76,9 @@ public:
     FileDialogs& fileDialogs() override { return m_dialogs; }
     RememberedFolders& folders() override { return m_folders; }
     void saveFolders() override;
-    Placement placement() const override;
-    void setPlacement(const Placement& p) override;
+    QRect placement() const override;
+    Qt::WindowStates placementState() const override;
+    void setPlacement(const QRect& geometry, Qt::WindowStates state) override;
     void showJobWindow() override;
     void showSummary(const RunSummary& values) override;
     void showProgress(double fraction, double secondsLeft) override;

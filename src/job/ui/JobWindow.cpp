@@ -239,6 +239,11 @@ JobWindow::~JobWindow() = default;
 
 // ---- the job as the controls hold it ----------------------------------------
 
+double JobWindow::logicalDpi() const {
+    // The main window's screen, which the placement in the line is of.
+    return window()->logicalDpiX();
+}
+
 DumpKind JobWindow::dumpKind() const { return dumpKindFromIndex(m_kindList->currentRow()); }
 
 void JobWindow::setDumpKind(DumpKind kind) { m_kindList->setCurrentRow(dumpKindIndex(kind)); }
@@ -385,12 +390,12 @@ void JobWindow::handOver(const std::string& reason) {
     d.fields = fieldRows();
     d.filter = s(m_filterEdit->text());
     d.splitText = s(m_splitEdit->text());
-    JobWindowHost::Placement p = m_host.placement();
-    d.left = p.left;
-    d.top = p.top;
-    d.width = p.width;
-    d.height = p.height;
-    d.windowState = p.state;
+    const QRect geometry = m_host.placement();
+    d.placement = {geometry.x(), geometry.y(), geometry.width(), geometry.height()};
+    const Qt::WindowStates state = m_host.placementState();
+    d.windowState = state & Qt::WindowMinimized   ? WindowState::Minimized
+                    : state & Qt::WindowMaximized ? WindowState::Maximized
+                                                  : WindowState::Normal;
     if (m_handler) d.counts = m_handler->counts();
     d.elapsedSeconds = m_clock.seconds() - m_startTime;
     d.summaryFilter = m_summary.filter;
@@ -400,7 +405,7 @@ void JobWindow::handOver(const std::string& reason) {
     // What the run mended so far goes to the summary of the new process.
     if (d.repair && m_reader && dynamic_cast<Extractor*>(m_handler.get()))
         d.repaired = repairSummary(m_reader->repairCounts(), std::nullopt);
-    const std::string line = buildRelaunchLine(d);
+    const std::string line = buildRelaunchLine(d, logicalDpi());
 
     // Every row written so far reaches the file before the process goes.
     if (m_handler) m_handler->finish();
@@ -450,7 +455,7 @@ void JobWindow::stop() {
 // ---- restoring a handed-over job ---------------------------------------------------
 
 void JobWindow::resumeJob(const QString& line) {
-    RelaunchData d = parseRelaunchLine(s(line));
+    RelaunchData d = parseRelaunchLine(s(line), logicalDpi());
     setDumpKind(d.dumpKind);
     m_dumpEdit->setText(q(d.dumpPath));
     m_outputEdit->setText(q(d.outputPath));
@@ -458,7 +463,9 @@ void JobWindow::resumeJob(const QString& line) {
     m_filterEdit->setText(q(d.filter));
     m_splitEdit->setText(q(d.splitText));
     m_repairCheck->setChecked(d.repair);
-    m_host.setPlacement({d.left, d.top, d.width, d.height, static_cast<int>(d.windowState)});
+    const Qt::WindowStates states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+    m_host.setPlacement(QRect(d.placement.left, d.placement.top, d.placement.width, d.placement.height),
+                        states[static_cast<int>(d.windowState)]);
 
     m_summary.fileType = fileTypeText(dumpKind());
     m_summary.dumpPath = d.dumpPath;
