@@ -114,12 +114,12 @@ FieldList fieldsFromItem(const std::string& text) {
 std::string buildRelaunchLine(const RelaunchData& d, double dpi) {
     const double tpp = twipsPerPixel(dpi);
     const std::string items[kItemCount] = {
-        formatNumber(dumpKindIndex(d.dumpKind)),
-        d.dumpPath,
-        d.outputPath,
-        fieldListText(d.fields),
-        d.filter,
-        d.splitText,
+        formatNumber(dumpKindIndex(d.job.dumpKind)),
+        d.job.dumpPath,
+        d.job.outputPath,
+        fieldListText(d.job.fields),
+        d.job.filter,
+        d.job.splitText,
         twipsText(d.placement.left, tpp),
         twipsText(d.placement.top, tpp),
         twipsText(d.placement.width, tpp),
@@ -132,13 +132,13 @@ std::string buildRelaunchLine(const RelaunchData& d, double dpi) {
         d.summaryFilter,
         d.summarySplitFile,
         d.reason,
-        d.repair ? kRepairItem : "",
+        d.job.repair ? kRepairItem : "",
         d.repaired,
     };
     std::string line = " ";
     line += kRelaunchMarker;
     // Without repair the line is the eighteen items it always was.
-    const std::size_t count = d.repair || !d.repaired.empty() ? kItemCount : kItemCount - 2;
+    const std::size_t count = d.job.repair || !d.repaired.empty() ? kItemCount : kItemCount - 2;
     for (std::size_t i = 0; i < count; ++i) {
         line += kRelaunchSeparator;
         line += shiftMarks(items[i], true);
@@ -163,12 +163,12 @@ RelaunchData parseRelaunchLine(const std::string& line, double dpi) {
 
     auto num = [&](std::size_t k) { return parseLeadingNumber(items[k]); };
     RelaunchData d;
-    d.dumpKind = dumpKindFromIndex(toListIndex(num(1)));
-    d.dumpPath = items[2];
-    d.outputPath = items[3];
-    d.fields = fieldsFromItem(items[4]);
-    d.filter = items[5];
-    d.splitText = items[6];
+    d.job.dumpKind = dumpKindFromIndex(toListIndex(num(1)));
+    d.job.dumpPath = items[2];
+    d.job.outputPath = items[3];
+    d.job.fields = fieldsFromItem(items[4]);
+    d.job.filter = items[5];
+    d.job.splitText = items[6];
     d.placement = {toPixels(num(7), tpp), toPixels(num(8), tpp), toPixels(num(9), tpp), toPixels(num(10), tpp)};
     d.windowState = toWindowState(num(11));
     d.counts.recordsFound = toCount(num(12));
@@ -178,7 +178,7 @@ RelaunchData parseRelaunchLine(const std::string& line, double dpi) {
     d.summaryFilter = items[16];
     d.summarySplitFile = items[17];
     d.reason = items[18];
-    d.repair = items[19] == kRepairItem;
+    d.job.repair = items[19] == kRepairItem;
     d.repaired = items[20];
     return d;
 }

@@ -34,17 +34,13 @@ struct PixelRect {
 enum class WindowState { Normal, Minimized, Maximized };
 
 struct RelaunchData {
-    DumpKind dumpKind = DumpKind::Content;
-    std::string dumpPath, outputPath;
-    FieldList fields;
-    std::string filter, splitText;
+    JobSettings job; // items 1 to 6, and 19
     PixelRect placement;
     WindowState windowState = WindowState::Normal;
     RunCounts counts;
     double elapsedSeconds = 0;
     std::string summaryFilter, summarySplitFile;
     std::string reason;
-    bool repair = false;
     std::string repaired; // the run's mends as the summary describes them
     bool operator==(const RelaunchData&) const = default;
 };

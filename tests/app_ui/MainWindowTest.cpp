@@ -159,15 +159,15 @@ void writeDamagedDump(const QString& path) {
 // The job the kind check hands over for that dump, with repair on.
 RelaunchData repairingJob(const QString& dump, const QString& output) {
     RelaunchData d;
-    d.dumpKind = DumpKind::Content;
-    d.dumpPath = dump.toStdString();
-    d.outputPath = output.toStdString();
-    d.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
+    d.job.dumpKind = DumpKind::Content;
+    d.job.dumpPath = dump.toStdString();
+    d.job.outputPath = output.toStdString();
+    d.job.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
     d.placement = {0, 0, 640, 480};
     d.summaryFilter = "No";
     d.summarySplitFile = "No";
     d.reason = "ISCONTENT";
-    d.repair = true;
+    d.job.repair = true;
     return d;
 }
 
@@ -1013,10 +1013,10 @@ private slots:
         QTemporaryDir dir;
         const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
         RelaunchData d;
-        d.dumpKind = DumpKind::Content;
-        d.dumpPath = (samples + "content.rdf.u8").toStdString();
-        d.outputPath = dir.filePath("links.txt").toStdString();
-        d.fields = {{"link_id", ""}, {"title", ""}, {"{source}", "sample; run"}};
+        d.job.dumpKind = DumpKind::Content;
+        d.job.dumpPath = (samples + "content.rdf.u8").toStdString();
+        d.job.outputPath = dir.filePath("links.txt").toStdString();
+        d.job.fields = {{"link_id", ""}, {"title", ""}, {"{source}", "sample; run"}};
         d.placement = {0, 0, 640, 480};
         d.summaryFilter = "No";
         d.summarySplitFile = "No";

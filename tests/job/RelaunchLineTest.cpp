@@ -21,13 +21,13 @@ std::string rowsText(const tallowby::FieldList& fields) {
 // Readable failure messages: every item in line order.
 namespace tallowby {
 [[maybe_unused]] static void PrintTo(const RelaunchData& d, std::ostream* os) {
-    *os << '{' << dumpKindIndex(d.dumpKind) << ", " << testing::PrintToString(d.dumpPath) << ", " << testing::PrintToString(d.outputPath)
-        << ", " << rowsText(d.fields) << ", " << testing::PrintToString(d.filter) << ", "
-        << testing::PrintToString(d.splitText) << ", " << d.placement.left << ", " << d.placement.top << ", "
+    *os << '{' << dumpKindIndex(d.job.dumpKind) << ", " << testing::PrintToString(d.job.dumpPath) << ", " << testing::PrintToString(d.job.outputPath)
+        << ", " << rowsText(d.job.fields) << ", " << testing::PrintToString(d.job.filter) << ", "
+        << testing::PrintToString(d.job.splitText) << ", " << d.placement.left << ", " << d.placement.top << ", "
         << d.placement.width << ", " << d.placement.height << ", " << static_cast<int>(d.windowState) << ", " << d.counts.recordsFound << ", " << d.counts.recordsTotal << ", "
         << d.counts.filesCreated << ", " << d.elapsedSeconds << ", " << testing::PrintToString(d.summaryFilter) << ", "
         << testing::PrintToString(d.summarySplitFile) << ", " << testing::PrintToString(d.reason) << ", "
-        << (d.repair ? "repair" : "no repair") << ", " << testing::PrintToString(d.repaired) << '}';
+        << (d.job.repair ? "repair" : "no repair") << ", " << testing::PrintToString(d.repaired) << '}';
 }
 } // namespace tallowby
 
@@ -45,12 +45,12 @@ const std::string kExampleLine =
 
 RelaunchData exampleData() {
     RelaunchData d;
-    d.dumpKind = DumpKind::Content;
-    d.dumpPath = "C:\\rdf\\content.rdf.u8";
-    d.outputPath = "C:\\out\\links.txt";
-    d.fields = {{"link_id", ""}, {"title", ""}};
-    d.filter = "Top/Arts";
-    d.splitText = "5000";
+    d.job.dumpKind = DumpKind::Content;
+    d.job.dumpPath = "C:\\rdf\\content.rdf.u8";
+    d.job.outputPath = "C:\\out\\links.txt";
+    d.job.fields = {{"link_id", ""}, {"title", ""}};
+    d.job.filter = "Top/Arts";
+    d.job.splitText = "5000";
     d.placement = {0, 0, 640, 480};
     d.windowState = WindowState::Normal;
     d.counts = {120, 250, 1};
@@ -69,7 +69,7 @@ TEST(RelaunchLine, ExampleLineReadsAndBuildsExactly) {
 
 TEST(RelaunchLine, SeparatorInsideAnItemIsCarriedEscaped) {
     RelaunchData d = exampleData();
-    d.dumpPath = "a >dn> b";
+    d.job.dumpPath = "a >dn> b";
     const std::string line = buildRelaunchLine(d, kDpi);
     EXPECT_NE(line.find(" >dn> 1 >dn> a >dn\x1F> b >dn> C:\\out\\links.txt >dn> "), std::string::npos) << line;
     EXPECT_EQ(parseRelaunchLine(line, kDpi), d);
@@ -99,55 +99,55 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RoundTripCase{"BlanksAroundFilterAndSplit",
                       with([](RelaunchData& d) {
-                          d.filter = "  Top/Arts ";
-                          d.splitText = " 5000 ";
+                          d.job.filter = "  Top/Arts ";
+                          d.job.splitText = " 5000 ";
                           d.summaryFilter = " Top/Arts ";
                       })},
         RoundTripCase{"EmptyItems", with([](RelaunchData& d) {
-                          d.dumpPath = d.outputPath = d.filter = d.splitText = "";
-                          d.fields.clear();
+                          d.job.dumpPath = d.job.outputPath = d.job.filter = d.job.splitText = "";
+                          d.job.fields.clear();
                           d.summaryFilter = d.summarySplitFile = d.reason = "";
                       })},
         RoundTripCase{"EmptyLastItemAndBlankOnlyTexts",
                       with([](RelaunchData& d) {
-                          d.outputPath = " ";
-                          d.splitText = "  ";
+                          d.job.outputPath = " ";
+                          d.job.splitText = "  ";
                           d.reason = "";
                       })},
         RoundTripCase{"FieldCellsWithSemicolonsAndSeparators",
                       with([](RelaunchData& d) {
-                          d.fields = {{"{a;b}", "x;y;"},
+                          d.job.fields = {{"{a;b}", "x;y;"},
                                       {"{s}", " >dn> "},
                                       {">dn>", ";"},
                                       {"{t}", ">dn;>"},
                                       {"{u}", ">dn>dn>"},
                                       {"", ""}};
                       })},
-        RoundTripCase{"OneEmptyField", with([](RelaunchData& d) { d.fields = {{"", ""}}; })},
+        RoundTripCase{"OneEmptyField", with([](RelaunchData& d) { d.job.fields = {{"", ""}}; })},
         RoundTripCase{"PathsHoldingTheSeparator",
                       with([](RelaunchData& d) {
-                          d.dumpPath = "/data/a >dn> b/content.rdf.u8";
-                          d.outputPath = "/out/x >dn";
-                          d.filter = "> Top";
+                          d.job.dumpPath = "/data/a >dn> b/content.rdf.u8";
+                          d.job.outputPath = "/out/x >dn";
+                          d.job.filter = "> Top";
                           d.summarySplitFile = ">dn> >dn> >dn>";
                           d.reason = " >dn> ";
                       })},
         RoundTripCase{"NonLatinText",
                       with([](RelaunchData& d) {
-                          d.dumpPath = "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5/content.rdf.u8";
-                          d.filter = "Top/World/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
-                          d.fields = {{"{\xC3\xA9t\xC3\xA9}", "\xE2\x82\xAC"}};
+                          d.job.dumpPath = "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5/content.rdf.u8";
+                          d.job.filter = "Top/World/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+                          d.job.fields = {{"{\xC3\xA9t\xC3\xA9}", "\xE2\x82\xAC"}};
                       })},
-        RoundTripCase{"NegativeListIndex", with([](RelaunchData& d) { d.dumpKind = DumpKind::None; })},
+        RoundTripCase{"NegativeListIndex", with([](RelaunchData& d) { d.job.dumpKind = DumpKind::None; })},
         RoundTripCase{"ListIndexZeroAndOtherReasons",
                       with([](RelaunchData& d) {
-                          d.dumpKind = DumpKind::Structure;
+                          d.job.dumpKind = DumpKind::Structure;
                           d.reason = "ISSTRUCTURE";
                       })},
         RoundTripCase{"FractionalElapsed", with([](RelaunchData& d) { d.elapsedSeconds = 0.25; })},
         RoundTripCase{"RepairAndWhatItMended",
                       with([](RelaunchData& d) {
-                          d.repair = true;
+                          d.job.repair = true;
                           d.repaired = "12 bytes re-read as Windows-1252, 2 \"&\" escaped";
                       })},
         RoundTripCase{"BigCountersAndPlacement",
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RelaunchLine, NumbersAreWrittenInPlainDecimal) {
     RelaunchData d = exampleData();
-    d.dumpKind = DumpKind::None;
+    d.job.dumpKind = DumpKind::None;
     d.counts.recordsFound = 123456789012;
     d.elapsedSeconds = 0.25;
     const std::string line = buildRelaunchLine(d, kDpi);
@@ -174,7 +174,7 @@ TEST(RelaunchLine, NumbersAreReadByTheirLeadingNumber) {
     const RelaunchData d = parseRelaunchLine("/apdumhs >dn>  1  >dn> in >dn> out >dn>  >dn>  >dn>  >dn> 12abc"
                                              " >dn> x >dn> 1 000 >dn>  >dn> 2.5e1 >dn> -3 >dn> ",
                                              1440);
-    EXPECT_EQ(d.dumpKind, DumpKind::Content);
+    EXPECT_EQ(d.job.dumpKind, DumpKind::Content);
     EXPECT_EQ(d.placement, (PixelRect{12, 0, 1000, 0}));
     EXPECT_EQ(d.windowState, WindowState::Normal); // 25 is no state of a window
     // Counts are whole and never negative, whatever the line says.
@@ -184,13 +184,13 @@ TEST(RelaunchLine, NumbersAreReadByTheirLeadingNumber) {
 
 TEST(RelaunchLine, MissingItemsReadAsEmptyOrZero) {
     RelaunchData expected;
-    expected.dumpKind = DumpKind::Structure;
+    expected.job.dumpKind = DumpKind::Structure;
     EXPECT_EQ(parseRelaunchLine("/apdumhs", kDpi), expected);
     EXPECT_EQ(parseRelaunchLine(" /apdumhs", kDpi), expected);
 
-    expected.dumpKind = DumpKind::Content;
-    expected.dumpPath = "/in/content.rdf.u8";
-    expected.outputPath = "/out/";
+    expected.job.dumpKind = DumpKind::Content;
+    expected.job.dumpPath = "/in/content.rdf.u8";
+    expected.job.outputPath = "/out/";
     EXPECT_EQ(parseRelaunchLine(" /apdumhs >dn> 1 >dn> /in/content.rdf.u8 >dn> /out/", kDpi), expected);
 }
 
@@ -253,8 +253,8 @@ class RelaunchFieldCells : public testing::TestWithParam<CellsCase> {};
 TEST_P(RelaunchFieldCells, PairIntoRows) {
     const std::string line = "/apdumhs >dn> 1 >dn> in >dn> out >dn> " + std::string(GetParam().item) + " >dn> filter";
     const RelaunchData d = parseRelaunchLine(line, kDpi);
-    EXPECT_EQ(rowsText(d.fields), rowsText(GetParam().rows));
-    EXPECT_EQ(d.filter, "filter");
+    EXPECT_EQ(rowsText(d.job.fields), rowsText(GetParam().rows));
+    EXPECT_EQ(d.job.filter, "filter");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -300,7 +300,7 @@ private slots:
             fieldCommands()->click(fieldCommands()->band("fxField")->tool("Default"));
         } else if (how == "restored") {
             RelaunchData d;
-            d.fields = fields;
+            d.job.fields = fields;
             d.reason = "nothing to do";
             w->resumeJob(QString::fromStdString(buildRelaunchLine(d, kDpi)));
         } else {
@@ -351,7 +351,7 @@ private slots:
         QVERIFY(prompter.texts.first().startsWith("Error : [Fatal] "));
 
         RelaunchData d;
-        d.repair = true;
+        d.job.repair = true;
         d.reason = "nothing to do";
         w->resumeJob(QString::fromStdString(buildRelaunchLine(d, kDpi)));
         QVERIFY(repair->isChecked());
@@ -369,10 +369,10 @@ private slots:
         RelaunchData d = parseRelaunchLine(process.started.first().toStdString(), kDpi);
         QVERIFY(process.started.first().startsWith("/apdumhs >dn> 1 >dn> "));
         QCOMPARE(d.reason, std::string("ISCONTENT"));
-        QCOMPARE(d.filter, std::string(" Top/Arts "));
+        QCOMPARE(d.job.filter, std::string(" Top/Arts "));
         QCOMPARE(d.summaryFilter, std::string("Top/Arts"));
         QCOMPARE(d.summarySplitFile, std::string("Yes"));
-        QCOMPARE(d.fields.size(), std::size_t(6));
+        QCOMPARE(d.job.fields.size(), std::size_t(6));
         QCOMPARE(d.placement.width, 640);
         QVERIFY(process.started.first().contains(" >dn> 105 >dn> 195 >dn> 9600 >dn> 7200 >dn> 0 >dn> "));
         QVERIFY2(d.counts.recordsFound > 0 && d.counts.recordsFound < 100, "the probe's count of start tags");
@@ -449,10 +449,10 @@ private slots:
         QFile::remove(out("r.txt"));
         if (answer) prompter.answers.push_back(Prompter::Answer::Yes);
         RelaunchData d;
-        d.dumpKind = dumpKindFromIndex(list);
-        d.dumpPath = (kSamples + dump).toStdString();
-        d.outputPath = out("r.txt").toStdString();
-        d.fields = defaultFields(dumpKindFromIndex(list));
+        d.job.dumpKind = dumpKindFromIndex(list);
+        d.job.dumpPath = (kSamples + dump).toStdString();
+        d.job.outputPath = out("r.txt").toStdString();
+        d.job.fields = defaultFields(dumpKindFromIndex(list));
         d.reason = reason.toStdString();
         w->resumeJob(QString::fromStdString(buildRelaunchLine(d, kDpi)));
         QCOMPARE(prompter.texts, message.isEmpty() ? QStringList() : QStringList{message});

@@ -384,12 +384,7 @@ void JobWindow::parse() {
 
 void JobWindow::handOver(const std::string& reason) {
     RelaunchData d;
-    d.dumpKind = dumpKind();
-    d.dumpPath = s(m_dumpEdit->text());
-    d.outputPath = s(m_outputEdit->text());
-    d.fields = fieldRows();
-    d.filter = s(m_filterEdit->text());
-    d.splitText = s(m_splitEdit->text());
+    d.job = settings();
     const QRect geometry = m_host.placement();
     d.placement = {geometry.x(), geometry.y(), geometry.width(), geometry.height()};
     const Qt::WindowStates state = m_host.placementState();
@@ -401,9 +396,8 @@ void JobWindow::handOver(const std::string& reason) {
     d.summaryFilter = m_summary.filter;
     d.summarySplitFile = m_summary.splitFile;
     d.reason = reason;
-    d.repair = m_repairCheck->isChecked();
     // What the run mended so far goes to the summary of the new process.
-    if (d.repair && m_reader && dynamic_cast<Extractor*>(m_handler.get()))
+    if (d.job.repair && m_reader && dynamic_cast<Extractor*>(m_handler.get()))
         d.repaired = repairSummary(m_reader->repairCounts(), std::nullopt);
     const std::string line = buildRelaunchLine(d, logicalDpi());
 
@@ -456,20 +450,14 @@ void JobWindow::stop() {
 
 void JobWindow::resumeJob(const QString& line) {
     RelaunchData d = parseRelaunchLine(s(line), logicalDpi());
-    setDumpKind(d.dumpKind);
-    m_dumpEdit->setText(q(d.dumpPath));
-    m_outputEdit->setText(q(d.outputPath));
-    setFieldRows(d.fields);
-    m_filterEdit->setText(q(d.filter));
-    m_splitEdit->setText(q(d.splitText));
-    m_repairCheck->setChecked(d.repair);
+    applySettings(d.job);
     const Qt::WindowStates states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
     m_host.setPlacement(QRect(d.placement.left, d.placement.top, d.placement.width, d.placement.height),
                         states[static_cast<int>(d.windowState)]);
 
     m_summary.fileType = fileTypeText(dumpKind());
-    m_summary.dumpPath = d.dumpPath;
-    m_summary.outputPath = d.outputPath;
+    m_summary.dumpPath = d.job.dumpPath;
+    m_summary.outputPath = d.job.outputPath;
     m_summary.filter = d.summaryFilter;
     m_summary.splitFile = d.summarySplitFile;
     m_summary.filesCreated = d.counts.filesCreated;
