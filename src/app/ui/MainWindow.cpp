@@ -207,7 +207,15 @@ void MainWindow::buildCommandBar() {
     tb->setMovable(false);
     addToolBar(Qt::TopToolBarArea, tb);
 
-    connect(m_commands, &CommandBar::toolClick, this, &MainWindow::onCommand);
+    m_commands->connectTool("mParse", this, &MainWindow::showJobView);
+    m_commands->connectTool("mView", this, &MainWindow::showViewer);
+    m_commands->connectTool("mIntroduction", this, &MainWindow::showIntroduction);
+    m_commands->connectTool("mNewPrj", this, &MainWindow::newProject);
+    m_commands->connectTool("mLoadPrj", this, &MainWindow::loadProject);
+    m_commands->connectTool("mSavePrj", this, &MainWindow::saveProject);
+    m_commands->connectTool("mLoadFromFile", this, &MainWindow::loadFromFile);
+    m_commands->connectTool("mAbout", this, &MainWindow::showAbout);
+    m_commands->connectTool("mExit", this, &MainWindow::quit);
     connect(m_commands, &CommandBar::childBandChange, this, &MainWindow::onBandChanged);
 }
 
@@ -233,7 +241,7 @@ bool MainWindow::start(const QString& argumentText) {
 
     placeFrame();
 
-    if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mParse"));
+    showJobView();
     m_layoutTimer->start();
     setStatusText("");
     loadFolders(foldersFile(), m_folders);
@@ -282,14 +290,13 @@ bool isProjectFile(const QString& path) { return path.endsWith(".mqp", Qt::CaseI
 } // namespace
 
 void MainWindow::openFile(const QString& path) {
-    CommandBand* mFile = m_commands->band("mFile");
     if (isProjectFile(path)) {
-        if (m_jobWindow->loadProject(path) && mFile) onCommand(mFile->tool("mParse"));
+        if (m_jobWindow->loadProject(path)) showJobView();
         return;
     }
     // Any other file opens in the viewer, which comes forward.
     m_viewer->openFile(path);
-    if (mFile) onCommand(mFile->tool("mView"));
+    showViewer();
 }
 
 void MainWindow::receiveFile(const QString& path) {
@@ -455,7 +462,7 @@ void MainWindow::showSummary(const RunSummary& values) {
         m_folders.viewerFolder = folderOfChoice(info.absoluteFilePath().toStdString(), info.fileName().toStdString());
         saveFolders();
         m_viewer->openFile(output);
-        if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mView"));
+        showViewer();
     };
     execModal(summary);
 }
@@ -526,37 +533,26 @@ void MainWindow::enterView(View v) {
     }
 }
 
-void MainWindow::onCommand(CommandTool* tool) {
-    if (!tool) return;
-    const QString key = tool->key();
+void MainWindow::showChildBand(const char* key) {
     CommandBand* tbar = m_commands->band("tbar");
-    auto makeCurrent = [tbar](const char* childKey) {
-        if (!tbar) return;
-        CommandBand* child = tbar->childBand(childKey);
-        if (child && tbar->currentChildBand() != child) tbar->setCurrentChildBand(child);
-    };
-    if (key == "mParse") {
-        enterView(View::Job);
-        makeCurrent("mParse");
-    } else if (key == "mView") {
-        enterView(View::Viewer);
-        makeCurrent("mView");
-    } else if (key == "mIntroduction") {
-        enterView(View::Introduction);
-        makeCurrent("mHelp");
-    } else if (key == "mNewPrj") {
-        newProject();
-    } else if (key == "mLoadPrj") {
-        loadProject();
-    } else if (key == "mSavePrj") {
-        saveProject();
-    } else if (key == "mLoadFromFile") {
-        loadFromFile();
-    } else if (key == "mAbout") {
-        showAbout();
-    } else if (key == "mExit") {
-        quit();
-    }
+    if (!tbar) return;
+    CommandBand* child = tbar->childBand(key);
+    if (child && tbar->currentChildBand() != child) tbar->setCurrentChildBand(child);
+}
+
+void MainWindow::showJobView() {
+    enterView(View::Job);
+    showChildBand("mParse");
+}
+
+void MainWindow::showViewer() {
+    enterView(View::Viewer);
+    showChildBand("mView");
+}
+
+void MainWindow::showIntroduction() {
+    enterView(View::Introduction);
+    showChildBand("mHelp");
 }
 
 void MainWindow::newProject() {

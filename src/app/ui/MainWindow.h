@@ -93,6 +93,10 @@ public:
     int layoutPasses() const { return m_layoutPasses; }
 
 public slots:
+    // The views: the job window, the viewer, the introduction.
+    void showJobView();
+    void showViewer();
+    void showIntroduction();
     void newProject();
     void loadProject();
     void saveProject();
@@ -100,7 +104,6 @@ public slots:
     void showAbout();
 
 private slots:
-    void onCommand(tallowby::CommandTool* tool);
     void onBandChanged(tallowby::CommandBand* band);
 
 protected:
@@ -125,6 +128,8 @@ private:
     // The job window at its designed size, or the room there is.
     void fitJobWindow();
     void enterView(View v);
+    // Makes the side strip show the child band of that key.
+    void showChildBand(const char* key);
     // The Task menu's commands as a view leaves them (other bands keep theirs).
     void setTaskStates(bool project, bool loadFromFile);
     std::string foldersFile() const;

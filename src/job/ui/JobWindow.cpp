@@ -222,7 +222,12 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     connect(m_stopButton, &QPushButton::clicked, this, &JobWindow::stop);
     connect(m_browseDumpButton, &QPushButton::clicked, this, &JobWindow::browseDump);
     connect(m_browseOutputButton, &QPushButton::clicked, this, &JobWindow::browseOutput);
-    connect(m_fieldCommands, &CommandBar::toolClick, this, &JobWindow::onFieldTool);
+    m_fieldCommands->connectTool("Default", this, &JobWindow::loadDefaultFields);
+    m_fieldCommands->connectTool("Add", this, &JobWindow::addField);
+    m_fieldCommands->connectTool("Edit", this, &JobWindow::editField);
+    m_fieldCommands->connectTool("Delete", this, &JobWindow::deleteField);
+    m_fieldCommands->connectTool("Up", this, &JobWindow::moveFieldUp);
+    m_fieldCommands->connectTool("Down", this, &JobWindow::moveFieldDown);
     connect(m_kindList, &QListWidget::currentRowChanged, this, &JobWindow::onKindChanged);
     connect(m_fieldGrid, &QTableWidget::itemSelectionChanged, this, &JobWindow::onFieldRowChanged);
     m_dumpEdit->installEventFilter(this);
@@ -623,6 +628,7 @@ void JobWindow::onFieldRowChanged() {
 
 void JobWindow::loadDefaultFields() {
     setFieldRows(defaultFields(dumpKind() == DumpKind::Content ? DumpKind::Content : DumpKind::Structure));
+    onFieldRowChanged();
 }
 
 void JobWindow::moveFieldRow(int delta) {
@@ -637,39 +643,41 @@ void JobWindow::moveFieldRow(int delta) {
     m_fieldGrid->setCurrentCell(to, 0);
 }
 
-void JobWindow::onFieldTool(CommandTool* tool) {
-    if (!tool) return;
-    switch (tool->id()) {
-    case DefaultTool: loadDefaultFields(); break;
-    case AddTool:
-    case EditTool: {
+void JobWindow::addField() {
+    FieldDialog dialog(m_fieldGrid, m_prompter, this);
+    dialog.exec();
+    onFieldRowChanged();
+}
+
+void JobWindow::editField() {
+    int r = m_fieldGrid->currentRow();
+    if (r >= 0) {
         FieldDialog dialog(m_fieldGrid, m_prompter, this);
-        if (tool->id() == EditTool) {
-            int r = m_fieldGrid->currentRow();
-            if (r < 0) break;
-            dialog.startEdit(m_fieldGrid->item(r, 0) ? m_fieldGrid->item(r, 0)->text() : QString(),
-                             m_fieldGrid->item(r, 1) ? m_fieldGrid->item(r, 1)->text() : QString());
-        }
+        dialog.startEdit(m_fieldGrid->item(r, 0) ? m_fieldGrid->item(r, 0)->text() : QString(),
+                         m_fieldGrid->item(r, 1) ? m_fieldGrid->item(r, 1)->text() : QString());
         dialog.exec();
-        break;
     }
-    case DeleteTool:
-        if (m_fieldGrid->rowCount() == 0) return;
-        if (m_fieldGrid->rowCount() == 1) m_fieldGrid->setRowCount(0);
-        else if (m_fieldGrid->currentRow() >= 0) m_fieldGrid->removeRow(m_fieldGrid->currentRow());
-        break;
-    case UpTool:
-        m_fieldGrid->setFocus();
-        if (m_fieldGrid->currentRow() <= 0) return;
-        moveFieldRow(-1);
-        break;
-    case DownTool:
-        m_fieldGrid->setFocus();
-        if (m_fieldGrid->currentRow() < 0 || m_fieldGrid->currentRow() >= m_fieldGrid->rowCount() - 1) return;
-        moveFieldRow(+1);
-        break;
-    default: return;
-    }
+    onFieldRowChanged();
+}
+
+void JobWindow::deleteField() {
+    if (m_fieldGrid->rowCount() == 0) return;
+    if (m_fieldGrid->rowCount() == 1) m_fieldGrid->setRowCount(0);
+    else if (m_fieldGrid->currentRow() >= 0) m_fieldGrid->removeRow(m_fieldGrid->currentRow());
+    onFieldRowChanged();
+}
+
+void JobWindow::moveFieldUp() {
+    m_fieldGrid->setFocus();
+    if (m_fieldGrid->currentRow() <= 0) return;
+    moveFieldRow(-1);
+    onFieldRowChanged();
+}
+
+void JobWindow::moveFieldDown() {
+    m_fieldGrid->setFocus();
+    if (m_fieldGrid->currentRow() < 0 || m_fieldGrid->currentRow() >= m_fieldGrid->rowCount() - 1) return;
+    moveFieldRow(+1);
     onFieldRowChanged();
 }
 

@@ -109,7 +109,13 @@ public slots:
 private slots:
     void onKindChanged();
     void onFieldRowChanged();
-    void onFieldTool(tallowby::CommandTool* tool);
+    // The field tools.
+    void loadDefaultFields();
+    void addField();
+    void editField();
+    void deleteField();
+    void moveFieldUp();
+    void moveFieldDown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,7 +135,6 @@ private:
     bool continueHere();
     void showRunError(std::int32_t number, const std::string& description, bool extraction);
     void release();
-    void loadDefaultFields();
     void moveFieldRow(int delta);
     void setFieldRows(const FieldList& fields);
     FieldList fieldRows() const;
