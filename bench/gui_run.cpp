@@ -50,8 +50,8 @@ struct BenchMain : JobWindowHost {
     bool done = false;
     JobWindow* window = nullptr;
     void setStatusText(const QString& t) override { status = t; }
-    void setCommandState(bool r, bool l, bool) override {
-        if (!l && window) window->setBusyLook(!r);
+    void setCommandState(CommandState state) override {
+        if (window) window->setBusyLook(state != CommandState::Ready);
     }
     void quit() override {}
     FileDialogs& fileDialogs() override { return dialogs; }

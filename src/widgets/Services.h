@@ -9,6 +9,16 @@
 
 namespace tallowby {
 
+// What the main window's commands are open to. Busy with a job run, the
+// commands, the job's inputs and PARSE are out of reach and STOP shows; busy
+// with a viewer's load, the same but without STOP, since there is no job to
+// stop.
+enum class CommandState { Ready, JobBusy, ViewerBusy };
+
+// The status line's lamp alone, for short busy spells that leave the
+// commands as they are.
+enum class Lamp { Ready, Busy };
+
 class Prompter {
 public:
     enum class Buttons { Ok, YesNo };

@@ -346,7 +346,9 @@ private slots:
         QFETCH(bool, toolsEnabled);
         QFETCH(QList<bool>, available);
         QVERIFY(w->start(""));
-        w->setCommandState(ready, lampOnly, viewerCall);
+        if (lampOnly) w->setLamp(ready ? Lamp::Ready : Lamp::Busy);
+        else if (ready) w->setCommandState(CommandState::Ready);
+        else w->setCommandState(viewerCall ? CommandState::ViewerBusy : CommandState::JobBusy);
         QCOMPARE(w->lampIsGreen(), ready);
         // A lamp-only call leaves the tools as the job view set them.
         if (!lampOnly)
@@ -394,10 +396,24 @@ private slots:
         QVERIFY(w->dialogs.isEmpty());
     }
 
+    // STOP is the job's: the ready state that ends a viewer's load gives
+    // back the inputs the load took, and leaves STOP as the job had it.
+    void viewerReadyLeavesStopAsItWas() {
+        QVERIFY(w->start(""));
+        w->setCommandState(CommandState::ViewerBusy);
+        w->setCommandState(CommandState::Ready);
+        QVERIFY(!jobPart("stopFrame")->isVisibleTo(w->jobWindow()));
+        QVERIFY(jobPart("inputsFrame")->isEnabled());
+        w->setCommandState(CommandState::JobBusy);
+        w->setCommandState(CommandState::ViewerBusy);
+        w->setCommandState(CommandState::Ready);
+        QVERIFY(jobPart("stopFrame")->isVisibleTo(w->jobWindow()));
+    }
+
     void readyAgainEnablesEveryCommandWhateverTheView() {
         QVERIFY(w->start(""));
-        w->setCommandState(false, false, false);
-        w->setCommandState(true, false, false);
+        w->setCommandState(CommandState::JobBusy);
+        w->setCommandState(CommandState::Ready);
         QVERIFY(tool("mTask", "mLoadFromFile")->enabled());
     }
 
@@ -759,7 +775,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         const JobSettings filled{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
         job()->applySettings(filled);
-        if (busy) w->setCommandState(false, false, false);
+        if (busy) w->setCommandState(CommandState::JobBusy);
         QTest::keySequence(w.get(), keys);
         const int runs = busy ? 0 : 1;
         const QString key = keys.toString();
@@ -913,11 +929,11 @@ private slots:
         }
         settle();
         QCOMPARE(sub->size(), designed);
-        w->setCommandState(false, false, false);
+        w->setCommandState(CommandState::JobBusy);
         settle();
         QVERIFY(inView("stopButton"));
         QCOMPARE(sub->size(), designed);
-        w->setCommandState(true, false, false);
+        w->setCommandState(CommandState::Ready);
         w->resize(start);
         settle();
         QCOMPARE(sub->size(), designed);

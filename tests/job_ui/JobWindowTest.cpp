@@ -75,7 +75,7 @@ constexpr double kDpi = 96;
 
 struct FakeMain : JobWindowHost {
     QStringList status;
-    QList<std::tuple<bool, bool, bool>> states;
+    QList<CommandState> states;
     int shutdowns = 0;
     int folderWrites = 0;
     QRect place{7, 13, 640, 480};
@@ -86,9 +86,9 @@ struct FakeMain : JobWindowHost {
     JobWindow* window = nullptr;
 
     void setStatusText(const QString& t) override { status << t; }
-    void setCommandState(bool r, bool l, bool v) override {
-        states << std::make_tuple(r, l, v);
-        if (!l && window) window->setBusyLook(!r);
+    void setCommandState(CommandState state) override {
+        states << state;
+        if (window) window->setBusyLook(state != CommandState::Ready);
     }
     void quit() override { ++shutdowns; }
     FileDialogs& fileDialogs() override { return dialogs; }
@@ -363,7 +363,7 @@ private slots:
         splitEdit()->setText("5000");
         w->parse();
         QCOMPARE(main.status.first(), QString("Cheking File Type..."));
-        QCOMPARE(main.states.first(), std::make_tuple(false, false, false));
+        QCOMPARE(main.states.first(), CommandState::JobBusy);
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 1);
         RelaunchData d = parseRelaunchLine(process.started.first().toStdString(), kDpi);
@@ -392,7 +392,7 @@ private slots:
         QCOMPARE(prompter.texts, QStringList{QString::fromStdString(noVerdictMessage(small.toStdString()))});
         QVERIFY(prompter.texts.first().startsWith("No verdict: " + small + " ended within its first 1000 start tags"));
         QCOMPARE(main.status.last(), QString(""));
-        QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
+        QCOMPARE(main.states.last(), CommandState::Ready);
         QVERIFY(inputsFrame()->isEnabled());
         QVERIFY(!w->isRunning());
     }
@@ -481,8 +481,8 @@ private slots:
         QVERIFY(main.status.contains("PARSING..."));
         QVERIFY(main.status.contains("current record:300 found:300 records"));
         QCOMPARE(main.status.last(), QString(""));
-        QCOMPARE(main.states.first(), std::make_tuple(false, false, false));
-        QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
+        QCOMPARE(main.states.first(), CommandState::JobBusy);
+        QCOMPARE(main.states.last(), CommandState::Ready);
         QVERIFY(!progressTimer()->isActive());
         QCOMPARE(lines(readAll(out("o.txt"))), 300);
         QVERIFY(!w->isRunning());
@@ -500,7 +500,7 @@ private slots:
         QRegularExpression shape(R"(^Error : \[Fatal\] .+ -?\d+ \(\d+,\d+\)\r\n[0-9.]+ Seconds$)");
         QVERIFY2(shape.match(prompter.texts.first()).hasMatch(), qPrintable(prompter.texts.first()));
         QVERIFY(main.summaries.isEmpty());
-        QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
+        QCOMPARE(main.states.last(), CommandState::Ready);
         QVERIFY(!progressTimer()->isActive());
         QVERIFY(inputsFrame()->isEnabled() && !stopFrame()->isVisibleTo(w.get()));
         int written = lines(readAll(out("o.txt")));

@@ -400,10 +400,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::setStatusText(const QString& text) { m_statusLabel->setText(text); }
 
-void MainWindow::setCommandState(bool ready, bool lampOnly, bool viewerCall) {
-    m_lampGreen = ready;
-    m_lamp->setPixmap(m_lampPictures[ready ? 1 : 0]);
-    if (lampOnly) return;
+void MainWindow::setLamp(Lamp lamp) {
+    m_lampGreen = lamp == Lamp::Ready;
+    m_lamp->setPixmap(m_lampPictures[m_lampGreen ? 1 : 0]);
+}
+
+void MainWindow::setCommandState(CommandState state) {
+    const bool ready = state == CommandState::Ready;
+    // Ready after a viewer's load gives back what the load took, and leaves
+    // STOP to the job.
+    const bool viewerCall =
+        state == CommandState::ViewerBusy || (ready && m_commandState == CommandState::ViewerBusy);
+    m_commandState = state;
+    setLamp(ready ? Lamp::Ready : Lamp::Busy);
     for (CommandTool* t : m_commands->allTools()) t->setEnabled(ready);
     if (CommandBand* tbar = m_commands->band("tbar")) {
         for (int p = 0; p < tbar->childBandCount(); ++p) {

@@ -71,7 +71,8 @@ public:
 
     // Services of the other windows.
     void setStatusText(const QString& text) override;
-    void setCommandState(bool ready, bool lampOnly, bool viewerCall) override;
+    void setCommandState(CommandState state) override;
+    void setLamp(Lamp lamp) override;
     void quit() override;
     FileDialogs& fileDialogs() override { return m_dialogs; }
     RememberedFolders& folders() override { return m_folders; }
@@ -148,6 +149,7 @@ private:
     RememberedFolders m_folders;
     View m_view = View::Job;
     bool m_lampGreen = true;
+    CommandState m_commandState = CommandState::Ready;
     QPixmap m_lampPictures[2]; // 0 red (busy), 1 green (ready)
 
     CommandBar* m_commands = nullptr;

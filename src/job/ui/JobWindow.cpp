@@ -354,7 +354,7 @@ void JobWindow::parse() {
     makeOutputWritable(job.outputPath);
 
     m_startTime = m_clock.seconds();
-    m_host.setCommandState(false, false, false);
+    m_host.setCommandState(CommandState::JobBusy);
     m_host.showProgress(-1, -1); // what a failed run left
     if (!m_reader) m_reader = std::make_unique<SaxReader>();
     // The kind check reads the head of a damaged dump mended as well.
@@ -379,7 +379,7 @@ void JobWindow::parse() {
         return;
     }
     // The document ended before any verdict: an XML file, but not a dump.
-    m_host.setCommandState(true, false, false);
+    m_host.setCommandState(CommandState::Ready);
     release();
     m_host.setStatusText("");
     m_prompter.message(q(noVerdictMessage(job.dumpPath)));
@@ -426,7 +426,7 @@ bool JobWindow::continueHere() {
     m_handedOver = false;
     m_progressTimer->stop();
     release();
-    m_host.setCommandState(true, false, false);
+    m_host.setCommandState(CommandState::Ready);
     m_host.setStatusText("");
     m_host.showProgress(-1, -1);
     resumeJob(q(line));
@@ -497,7 +497,7 @@ void JobWindow::resumeJob(const QString& line) {
 
 void JobWindow::runExtraction() {
     m_startTime = m_clock.seconds();
-    m_host.setCommandState(false, false, false);
+    m_host.setCommandState(CommandState::JobBusy);
     m_host.showProgress(-1, -1); // what a failed run left
     m_progressTimer->start();
     if (!m_reader) m_reader = std::make_unique<SaxReader>();
@@ -536,7 +536,7 @@ void JobWindow::runExtraction() {
     m_summary.repairNotes = job.repair ? repairNoteLines(m_reader->repairNotes()) : std::vector<std::string>{};
     refreshProgress();
     m_progressTimer->stop();
-    m_host.setCommandState(true, false, false);
+    m_host.setCommandState(CommandState::Ready);
     m_host.setStatusText("");
     m_host.showProgress(-1, -1);
     m_host.showSummary(m_summary);
@@ -559,7 +559,7 @@ void JobWindow::showRunError(std::int32_t number, const std::string& description
                                 -1);
     }
     m_prompter.message(q(text));
-    m_host.setCommandState(true, false, false);
+    m_host.setCommandState(CommandState::Ready);
     release();
     m_host.setStatusText("");
 }

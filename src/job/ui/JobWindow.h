@@ -35,7 +35,7 @@ public:
     virtual ~JobWindowHost() = default;
     virtual void setStatusText(const QString& text) = 0;
     // Ready or busy: the lamp, the commands and the job window's look.
-    virtual void setCommandState(bool ready, bool lampOnly, bool viewerCall) = 0;
+    virtual void setCommandState(CommandState state) = 0;
     // Closes the windows and ends the process (returns only under test).
     virtual void quit() = 0;
     virtual FileDialogs& fileDialogs() = 0;

@@ -395,7 +395,7 @@ bool ViewerWindow::openFile(const QString& path) {
         } catch (const std::exception&) {
             // What is on disk is shown.
         }
-        m_host.setCommandState(false, false, true);
+        m_host.setCommandState(CommandState::ViewerBusy);
         m_host.setStatusText(QStringLiteral("Scanning file..."));
 
         // The previous file is let go before the next one is indexed.
@@ -506,7 +506,7 @@ void ViewerWindow::startFromFirstLine() {
         m_startRow = 1;
         fillPage(1);
     }
-    m_host.setCommandState(true, false, true);
+    m_host.setCommandState(CommandState::Ready);
     layoutColumns();
     if (m_releaseWhenIdle) releaseRows();
 }
@@ -525,7 +525,7 @@ void ViewerWindow::fillPage(std::uint64_t first) {
     m_pageReady = false;
     {
         NoRedraw noRedraw(m_grid);
-        m_host.setCommandState(false, true, false);
+        m_host.setLamp(Lamp::Busy);
         // Captions are written anew with every page.
         m_grid->setHorizontalHeaderLabels(m_captions);
         const int columns = m_grid->columnCount();
@@ -547,7 +547,7 @@ void ViewerWindow::fillPage(std::uint64_t first) {
             }
             pumpEvents();
         }
-        m_host.setCommandState(true, true, false);
+        m_host.setLamp(Lamp::Ready);
     }
     m_pageReady = true;
     m_lineCountLabel->setText(QStringLiteral(" of %1 ").arg(m_lineCount));
