@@ -3,6 +3,7 @@
 // script them: message boxes, the file dialog, starting a process, ending
 // this one, and the clock.
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -35,15 +36,21 @@ public:
     }
 };
 
+enum class FileDialogOption {
+    ConfirmOverwrite = 1, // ask before replacing an existing file
+    MustExist = 2,        // only an existing file can be chosen
+};
+Q_DECLARE_FLAGS(FileDialogOptions, FileDialogOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(FileDialogOptions)
+
 // One request to the shared file dialog. The filter uses the
-// "Label (*.a)|*.a|Label 2|*.b" form; flags: 2 asks before replacing an
-// existing file, 4096 requires the file to exist.
+// "Label (*.a)|*.a|Label 2|*.b" form.
 struct FileDialogRequest {
     QString title;
     QString fileName;
     QString initialFolder;
     QString filter;
-    int flags = 0;
+    FileDialogOptions options;
 };
 
 struct FileChoice {

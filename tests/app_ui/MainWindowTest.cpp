@@ -518,7 +518,7 @@ private slots:
         QCOMPARE(dialogs.kinds.last(), QString("save"));
         QCOMPARE(dialogs.requests.last().title, QString("Save Project"));
         QCOMPARE(dialogs.requests.last().filter, QString("Tallowby Project File (*.mqp)|*.mqp"));
-        QCOMPARE(dialogs.requests.last().flags, 2);
+        QCOMPARE(dialogs.requests.last().options, FileDialogOptions(FileDialogOption::ConfirmOverwrite));
         QVERIFY(QFileInfo::exists(path));
 
         click("toolbar", "mNewPrj");
@@ -529,7 +529,7 @@ private slots:
         QCOMPARE(dialogs.requests.last().title, QString("Load Project"));
         QCOMPARE(dialogs.requests.last().filter,
                  QString("Tallowby Project File (*.mqp)|*.mqp|All Files (*.*)|*.*"));
-        QCOMPARE(dialogs.requests.last().flags, 4096);
+        QCOMPARE(dialogs.requests.last().options, FileDialogOptions(FileDialogOption::MustExist));
         QVERIFY2(job()->settings() == saved, "the job comes back as it was saved");
         QVERIFY(prompter.texts.isEmpty());
         QCOMPARE(w->view(), MainWindow::View::Job);

@@ -734,13 +734,14 @@ private slots:
         main.dialogs.next = FileChoice{"/data/dumps/content.rdf.u8", "content.rdf.u8"};
         w->browseDump();
         QCOMPARE(main.dialogs.last.title, QString("Open RDF File"));
-        QCOMPARE(main.dialogs.last.flags, 4096);
+        QCOMPARE(main.dialogs.last.options, FileDialogOptions(FileDialogOption::MustExist));
         QCOMPARE(dumpEdit()->text(), QString("/data/dumps/content.rdf.u8"));
         QCOMPARE(main.remembered.dumpFolder, std::string("/data/dumps/"));
         QCOMPARE(main.folderWrites, 1);
         main.dialogs.next.reset(); // cancelled
         w->browseOutput();
         QCOMPARE(main.dialogs.last.title, QString("Save output"));
+        QCOMPARE(main.dialogs.last.options, FileDialogOptions(FileDialogOption::ConfirmOverwrite));
         QCOMPARE(main.folderWrites, 1);
         QCOMPARE(outputEdit()->text(), QString(""));
     }

@@ -509,7 +509,7 @@ void ViewerWindowTest::loadFromFile() {
         r.filter,
         QString("txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
                 "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*"));
-    QCOMPARE(r.flags, 4096);
+    QCOMPARE(r.options, FileDialogOptions(FileDialogOption::MustExist));
     QCOMPARE(m_prompter->texts, messages);
     if (opens) {
         QCOMPARE(m_host->remembered.viewerFolder, (m_dir->path() + "/").toStdString());

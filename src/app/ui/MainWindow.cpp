@@ -570,8 +570,9 @@ void MainWindow::newProject() {
 }
 
 void MainWindow::saveProject() {
-    std::optional<FileChoice> choice = m_dialogs.save(
-        {"Save Project", "", QString::fromStdString(m_folders.projectSaveFolder), "Tallowby Project File (*.mqp)|*.mqp", 2});
+    std::optional<FileChoice> choice =
+        m_dialogs.save({"Save Project", "", QString::fromStdString(m_folders.projectSaveFolder),
+                        "Tallowby Project File (*.mqp)|*.mqp", FileDialogOption::ConfirmOverwrite});
     if (!choice || choice->path.isEmpty()) return;
     m_folders.projectSaveFolder = folderOfChoice(choice->path.toStdString(), choice->fileTitle.toStdString());
     saveFolders();
@@ -579,9 +580,9 @@ void MainWindow::saveProject() {
 }
 
 void MainWindow::loadProject() {
-    std::optional<FileChoice> choice =
-        m_dialogs.open({"Load Project", "", QString::fromStdString(m_folders.projectLoadFolder),
-                        "Tallowby Project File (*.mqp)|*.mqp|All Files (*.*)|*.*", 4096});
+    std::optional<FileChoice> choice = m_dialogs.open(
+        {"Load Project", "", QString::fromStdString(m_folders.projectLoadFolder),
+         "Tallowby Project File (*.mqp)|*.mqp|All Files (*.*)|*.*", FileDialogOption::MustExist});
     if (!choice || choice->path.isEmpty()) return;
     m_folders.projectLoadFolder = folderOfChoice(choice->path.toStdString(), choice->fileTitle.toStdString());
     saveFolders();

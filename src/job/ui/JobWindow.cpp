@@ -689,7 +689,7 @@ void JobWindow::browseDump() {
     FileDialogRequest r{"Open RDF File", "", q(f.dumpFolder),
                         "RDF dumps (*.rdf.u8;*.rdf;*.u8;*.xml;*.rdf.u8.gz;*.rdf.gz;*.u8.gz;*.xml.gz)|"
                         "*.rdf.u8;*.rdf;*.u8;*.xml;*.rdf.u8.gz;*.rdf.gz;*.u8.gz;*.xml.gz|All Files (*.*)|*.*",
-                        4096};
+                        FileDialogOption::MustExist};
     std::optional<FileChoice> choice = m_host.fileDialogs().open(r);
     if (!choice || choice->path.isEmpty()) return;
     m_dumpEdit->setText(choice->path);
@@ -702,7 +702,7 @@ void JobWindow::browseOutput() {
     FileDialogRequest r{"Save output", "", q(f.outputFolder),
                         "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
                         "SQLite database (*.sqlite;*.db)|*.sqlite;*.db",
-                        2};
+                        FileDialogOption::ConfirmOverwrite};
     std::optional<FileChoice> choice = m_host.fileDialogs().save(r);
     if (!choice || choice->path.isEmpty()) return;
     m_outputEdit->setText(choice->path);

@@ -35,7 +35,6 @@ constexpr double kScrollBarRoomTwips = 255;
 constexpr const char* kLoadFilter =
     "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
     "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*";
-constexpr int kFileMustExist = 4096;
 
 QFont namedFont(const QString& family, QFont::StyleHint hint, const QFont& base) {
     QFont font = base;
@@ -368,7 +367,7 @@ void ViewerWindow::loadFromFile() {
     request.title = QStringLiteral("Load Text from File");
     request.initialFolder = QString::fromStdString(m_host.folders().viewerFolder);
     request.filter = QString::fromLatin1(kLoadFilter);
-    request.flags = kFileMustExist;
+    request.options = FileDialogOption::MustExist;
     const std::optional<FileChoice> choice = m_host.fileDialogs().open(request);
     if (!choice || choice->path.isEmpty()) return;
     if (!QFileInfo(choice->path).isFile()) {
