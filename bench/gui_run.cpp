@@ -56,15 +56,16 @@ struct BenchMain : JobWindowHost {
     std::function<void()> onDone;
     JobWindow* window = nullptr;
     void setStatusText(const QString& t) override { status = t; }
-    void setCommandState(bool r, bool l, bool) override {
-        if (!l && window) window->setBusyLook(!r);
+    void setCommandState(CommandState state) override {
+        if (window) window->setBusyLook(state != CommandState::Ready);
     }
     void quit() override {}
     FileDialogs& fileDialogs() override { return dialogs; }
     RememberedFolders& folders() override { return remembered; }
     void saveFolders() override {}
-    Placement placement() const override { return {}; }
-    void setPlacement(const Placement&) override {}
+    QRect placement() const override { return {}; }
+    Qt::WindowStates placementState() const override { return Qt::WindowNoState; }
+    void setPlacement(const QRect&, Qt::WindowStates) override {}
     void showJobWindow() override {}
     void showSummary(const RunSummary& v) override {
         summary = v;
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     JobSettings job;
-    job.dumpKind = args[1] == "structure" ? kStructureDump : kContentDump;
+    job.dumpKind = args[1] == "structure" ? DumpKind::Structure : DumpKind::Content;
     job.dumpPath = args[2].toStdString();
     job.outputPath = args[3].toStdString();
     job.fields = defaultFields(job.dumpKind);

@@ -17,7 +17,7 @@ namespace tallowby::fuzz {
 namespace {
 
 // Option bits after the two of the chunk size: split size, filter, fields.
-ExtractorSettings settingsFor(int dumpKind, std::uint8_t bits) {
+ExtractorSettings settingsFor(DumpKind dumpKind, std::uint8_t bits) {
     ExtractorSettings s;
     s.outputPath = "/fuzz/links.txt";
     static constexpr double kSplits[4] = {0, 1, 2, 3};
@@ -50,8 +50,8 @@ std::size_t count(const std::string& s, char c) {
 
 } // namespace
 
-int fuzzExtraction(int dumpKind, const std::uint8_t* data, std::size_t size) {
-    const char* target = dumpKind == kStructureDump ? "structure" : "content";
+int fuzzExtraction(DumpKind dumpKind, const std::uint8_t* data, std::size_t size) {
+    const char* target = dumpKind == DumpKind::Structure ? "structure" : "content";
     Options o = splitInput(data, size);
     if (size == 0) return 0;
 
@@ -62,7 +62,7 @@ int fuzzExtraction(int dumpKind, const std::uint8_t* data, std::size_t size) {
 
     ExtractorSettings settings = settingsFor(dumpKind, o.bits);
     std::unique_ptr<Extractor> extractor;
-    if (dumpKind == kStructureDump)
+    if (dumpKind == DumpKind::Structure)
         extractor = std::make_unique<StructureExtractor>(settings, files);
     else
         extractor = std::make_unique<ContentExtractor>(settings, files);

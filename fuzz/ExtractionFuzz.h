@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Job.h"
+
 namespace tallowby::fuzz {
 
-// dumpKind: kStructureDump or kContentDump. Returns 0 (libFuzzer's "keep going").
-int fuzzExtraction(int dumpKind, const std::uint8_t* data, std::size_t size);
+// dumpKind: Structure or Content. Returns 0 (libFuzzer's "keep going").
+int fuzzExtraction(DumpKind dumpKind, const std::uint8_t* data, std::size_t size);
 
 } // namespace tallowby::fuzz

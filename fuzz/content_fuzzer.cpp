@@ -10,5 +10,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return tallowby::fuzz::fuzzExtraction(tallowby::kContentDump, data, size);
+    return tallowby::fuzz::fuzzExtraction(tallowby::DumpKind::Content, data, size);
 }

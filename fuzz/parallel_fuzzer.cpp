@@ -33,7 +33,7 @@ Run extract(const std::string& input, std::uint8_t bits, unsigned threads) {
     const bool content = bits & 1;
     ExtractorSettings s;
     s.outputPath = "/fuzz/out.txt";
-    s.fields = defaultFields(content ? kContentDump : kStructureDump);
+    s.fields = defaultFields(content ? DumpKind::Content : DumpKind::Structure);
     s.fields.push_back({"{k}", "v"});
     static const char* const kFilters[4] = {nullptr, nullptr, "arts", "*o*[!a-z]"};
     if (const char* filter = kFilters[(bits >> 4) & 3]) s.filter = filter;

@@ -180,8 +180,8 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
         std::cerr << kUsage;
         return 2;
     }
-    if (type == "structure") o.job.dumpKind = kStructureDump;
-    else if (type == "content") o.job.dumpKind = kContentDump;
+    if (type == "structure") o.job.dumpKind = DumpKind::Structure;
+    else if (type == "content") o.job.dumpKind = DumpKind::Content;
     else {
         std::cerr << "tallowby-cli: --type must be structure or content, not " << type << "\n";
         return 2;
@@ -295,7 +295,10 @@ int runCli(int argc, char** argv) {
     // The checks run in the job window's order, each with its message.
     const std::string givenOut = job.outputPath;
     if (auto bad = validateJob(job)) {
-        say(withFile(bad->message, bad->check == 2 ? job.dumpPath : bad->check == 6 ? givenOut : ""));
+        const std::string file = bad->check == ValidationCheck::InputMissing   ? job.dumpPath
+                                : bad->check == ValidationCheck::BadExtension ? givenOut
+                                                                               : "";
+        say(withFile(bad->message, file));
         return 2;
     }
 

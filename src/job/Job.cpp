@@ -12,14 +12,27 @@
 
 namespace tallowby {
 
-std::string fileTypeText(int dumpKind) {
-    if (dumpKind == kStructureDump) return "Category hierarchy information";
-    if (dumpKind == kContentDump) return "Links within each category";
+int dumpKindIndex(DumpKind kind) { return static_cast<int>(kind); }
+
+DumpKind dumpKindFromIndex(int index) {
+    switch (index) {
+    case 0: return DumpKind::Structure;
+    case 1: return DumpKind::Content;
+    default: return DumpKind::None;
+    }
+}
+
+std::string fileTypeText(DumpKind kind) {
+    switch (kind) {
+    case DumpKind::Structure: return "Category hierarchy information";
+    case DumpKind::Content: return "Links within each category";
+    case DumpKind::None: break;
+    }
     return "";
 }
 
-FieldList defaultFields(int dumpKind) {
-    if (dumpKind == kContentDump)
+FieldList defaultFields(DumpKind kind) {
+    if (kind == DumpKind::Content)
         return {{"link_id", ""}, {"category_id", ""}, {"category_path", ""},
                 {"title", ""},   {"url", ""},         {"description", ""}};
     return {{"category_id", ""}, {"name", ""}, {"category_path", ""}};
@@ -47,33 +60,33 @@ void makeOutputWritable(const std::string& path) {
 
 std::optional<ValidationFailure> validateJob(JobSettings& job,
                                              const std::function<bool(const std::string&)>& exists) {
-    if (job.dumpPath.empty()) return ValidationFailure{1, msg::kNoInput};
-    if (!exists(job.dumpPath)) return ValidationFailure{2, msg::kInputMissing};
-    if (job.fields.empty()) return ValidationFailure{3, msg::kNoFields};
+    if (job.dumpPath.empty()) return ValidationFailure{ValidationCheck::NoInput, msg::kNoInput};
+    if (!exists(job.dumpPath)) return ValidationFailure{ValidationCheck::InputMissing, msg::kInputMissing};
+    if (job.fields.empty()) return ValidationFailure{ValidationCheck::NoFields, msg::kNoFields};
     if (!job.splitText.empty()) {
         double split = parseLeadingNumber(job.splitText);
-        if (split != 0 && split < 1000) return ValidationFailure{4, msg::kSplitTooSmall};
+        if (split != 0 && split < 1000) return ValidationFailure{ValidationCheck::SplitTooSmall, msg::kSplitTooSmall};
     }
-    if (job.outputPath.empty()) return ValidationFailure{5, msg::kNoOutput};
+    if (job.outputPath.empty()) return ValidationFailure{ValidationCheck::NoOutput, msg::kNoOutput};
     const std::string& out = job.outputPath;
     std::string_view ext = std::string_view(out).substr(out.size() >= 4 ? out.size() - 4 : 0);
     const bool database = isDatabaseOutput(out);
     if (!database && ext != ".txt" && ext != ".csv" && ext != ".tab" && ext != ".asc") {
         job.outputPath += ".txt";
-        return ValidationFailure{6, msg::kBadExtension};
+        return ValidationFailure{ValidationCheck::BadExtension, msg::kBadExtension};
     }
-    if (database && parseLeadingNumber(job.splitText) >= 1000) return ValidationFailure{7, msg::kSplitDatabase};
+    if (database && parseLeadingNumber(job.splitText) >= 1000) return ValidationFailure{ValidationCheck::SplitDatabase, msg::kSplitDatabase};
     return std::nullopt;
 }
 
-VerdictDecision decideVerdict(int dumpKind, std::string_view reason) {
+VerdictDecision decideVerdict(DumpKind kind, std::string_view reason) {
     if (reason == "ISSTRUCTURE") {
-        if (dumpKind == kStructureDump) return {VerdictAction::Run, ""};
+        if (kind == DumpKind::Structure) return {VerdictAction::Run, ""};
         return {VerdictAction::WrongKind,
                 "Wrong .RDF file, STRUCTURE RDF detected. Please select CONTENT RDF file.\r\nProcess aborted."};
     }
     if (reason == "ISCONTENT") {
-        if (dumpKind == kContentDump) return {VerdictAction::Run, ""};
+        if (kind == DumpKind::Content) return {VerdictAction::Run, ""};
         return {VerdictAction::WrongKind,
                 "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\r\nProcess aborted."};
     }
@@ -109,7 +122,7 @@ void describeJob(const JobSettings& job, RunSummary& summary) {
 
 std::unique_ptr<Extractor> makeExtractor(const JobSettings& job, RunSummary& summary, FileOps& ops) {
     describeJob(job, summary);
-    if (job.dumpKind == kStructureDump) return std::make_unique<StructureExtractor>(extractorSettings(job), ops);
+    if (job.dumpKind == DumpKind::Structure) return std::make_unique<StructureExtractor>(extractorSettings(job), ops);
     return std::make_unique<ContentExtractor>(extractorSettings(job), ops);
 }
 

@@ -15,13 +15,16 @@
 
 namespace tallowby {
 
-// The file type list's indexes.
-inline constexpr int kNoDumpKind = -1;
-inline constexpr int kStructureDump = 0;
-inline constexpr int kContentDump = 1;
+// The kind of dump a job reads. The numbers are the file type list's rows,
+// which project files and the relaunch line store; None is no selection.
+enum class DumpKind { None = -1, Structure = 0, Content = 1 };
+
+// The stored number of a kind, and back (any other number is None).
+int dumpKindIndex(DumpKind kind);
+DumpKind dumpKindFromIndex(int index);
 
 struct JobSettings {
-    int dumpKind = kContentDump; // kNoDumpKind when nothing is selected
+    DumpKind dumpKind = DumpKind::Content;
     std::string dumpPath;
     std::string outputPath;
     FieldList fields;
@@ -32,8 +35,8 @@ struct JobSettings {
 };
 
 // The file type list's item texts ("" for no selection).
-std::string fileTypeText(int dumpKind);
-FieldList defaultFields(int dumpKind);
+std::string fileTypeText(DumpKind kind);
+FieldList defaultFields(DumpKind kind);
 
 // Leading and trailing blanks (spaces) removed.
 std::string trimBlanks(std::string_view text);
@@ -61,15 +64,18 @@ inline constexpr const char* kCheckingType = "Cheking File Type...";
 inline constexpr const char* kParsing = "PARSING...";
 } // namespace msg
 
+// The checks a job must pass before it runs, in the order they run.
+enum class ValidationCheck { NoInput, InputMissing, NoFields, SplitTooSmall, NoOutput, BadExtension, SplitDatabase };
+
 struct ValidationFailure {
-    int check; // 1..7, in the order the checks run
+    ValidationCheck check;
     std::string message;
 };
 
 // Runs the checks in order and returns the first that fails. A bad output
-// extension (check 6) also appends ".txt" to the output path, as the window
-// does. An output ending in ".sqlite" or ".db" is a database, which takes
-// no split size (check 7).
+// extension also appends ".txt" to the output path, as the window does. An
+// output ending in ".sqlite" or ".db" is a database, which takes no split
+// size.
 std::optional<ValidationFailure>
 validateJob(JobSettings& job, const std::function<bool(const std::string&)>& exists = fileExists);
 
@@ -79,7 +85,7 @@ struct VerdictDecision {
     VerdictAction action;
     std::string message; // the wrong-kind message or the unknown-kind question
 };
-VerdictDecision decideVerdict(int dumpKind, std::string_view reason);
+VerdictDecision decideVerdict(DumpKind kind, std::string_view reason);
 
 // What the user is told when the kind check reads a whole document without
 // a verdict: an XML file, but not a dump.

@@ -183,7 +183,8 @@ JobRunner::ExtractionResult JobRunner::extract(const JobSettings& job, unsigned 
         }
         if (result.outcome != ExtractionResult::Outcome::Failed) {
             // The one place a run's summary gets its values.
-            m_summary.status = result.outcome == ExtractionResult::Outcome::Done ? "Done" : "Canceled";
+            m_summary.status =
+                result.outcome == ExtractionResult::Outcome::Done ? RunStatus::Done : RunStatus::Canceled;
             m_summary.filesCreated = handler.filesCreated();
             m_summary.recordsTotal = handler.recordsTotal();
             m_summary.recordsFound = handler.recordsFound();

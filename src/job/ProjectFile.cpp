@@ -53,7 +53,8 @@ FieldList parseFieldListText(const std::string& text) {
     return fields;
 }
 
-std::string fileTypeLine(int index) {
+std::string fileTypeLine(DumpKind kind) {
+    const int index = dumpKindIndex(kind);
     std::string line(1, index < 0 ? '-' : ' ');
     line += std::to_string(index < 0 ? -index : index);
     line += ' ';
@@ -101,7 +102,7 @@ std::optional<JobSettings> readProjectFile(const std::string& path) {
     if (index < -1 || index > 1) return std::nullopt;
 
     JobSettings job;
-    job.dumpKind = index;
+    job.dumpKind = dumpKindFromIndex(index);
     job.dumpPath = lines[1];
     job.outputPath = lines[2];
     job.fields = parseFieldListText(lines[3]);

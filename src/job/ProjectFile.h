@@ -25,8 +25,8 @@ std::string fieldListText(const FieldList& fields);
 // becomes a row with an empty value).
 FieldList parseFieldListText(const std::string& text);
 
-// The file type index as line 1 writes it.
-std::string fileTypeLine(int index);
+// The file type as line 1 writes its index.
+std::string fileTypeLine(DumpKind kind);
 
 // Writes the record; false when the file could not be written completely,
 // with the file and the system's reason in error.

@@ -59,6 +59,36 @@ int toListIndex(double v) {
     return static_cast<int>(v);
 }
 
+// Twips per pixel at a screen's logical DPI.
+double twipsPerPixel(double dpi) { return 1440.0 / (dpi > 0 ? dpi : 96.0); }
+
+std::string twipsText(int pixels, double tpp) { return formatNumber(std::round(pixels * tpp)); }
+
+// Twips read back as pixels, toward zero, within the range of a coordinate.
+int toPixels(double twips, double tpp) {
+    const double v = std::trunc(twips / tpp);
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::clamp(v, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+}
+
+// The state item as a number: its whole part says which (anything else is normal).
+WindowState toWindowState(double v) {
+    const double whole = std::trunc(v);
+    if (whole == 1) return WindowState::Minimized;
+    if (whole == 2) return WindowState::Maximized;
+    return WindowState::Normal;
+}
+
+int windowStateNumber(WindowState state) {
+    switch (state) {
+    case WindowState::Minimized: return 1;
+    case WindowState::Maximized: return 2;
+    case WindowState::Normal: break;
+    }
+    return 0;
+}
+
 // A count read back: whole and not negative, whatever the text held.
 std::uint64_t toCount(double v) {
     if (!(v > 0)) return 0;
@@ -81,19 +111,20 @@ FieldList fieldsFromItem(const std::string& text) {
 
 } // namespace
 
-std::string buildRelaunchLine(const RelaunchData& d) {
+std::string buildRelaunchLine(const RelaunchData& d, double dpi) {
+    const double tpp = twipsPerPixel(dpi);
     const std::string items[kItemCount] = {
-        formatNumber(d.dumpKind),
-        d.dumpPath,
-        d.outputPath,
-        fieldListText(d.fields),
-        d.filter,
-        d.splitText,
-        formatNumber(d.left),
-        formatNumber(d.top),
-        formatNumber(d.width),
-        formatNumber(d.height),
-        formatNumber(d.windowState),
+        formatNumber(dumpKindIndex(d.job.dumpKind)),
+        d.job.dumpPath,
+        d.job.outputPath,
+        fieldListText(d.job.fields),
+        d.job.filter,
+        d.job.splitText,
+        twipsText(d.placement.left, tpp),
+        twipsText(d.placement.top, tpp),
+        twipsText(d.placement.width, tpp),
+        twipsText(d.placement.height, tpp),
+        formatNumber(windowStateNumber(d.windowState)),
         std::to_string(d.counts.recordsFound),
         std::to_string(d.counts.recordsTotal),
         std::to_string(d.counts.filesCreated),
@@ -101,13 +132,13 @@ std::string buildRelaunchLine(const RelaunchData& d) {
         d.summaryFilter,
         d.summarySplitFile,
         d.reason,
-        d.repair ? kRepairItem : "",
+        d.job.repair ? kRepairItem : "",
         d.repaired,
     };
     std::string line = " ";
     line += kRelaunchMarker;
     // Without repair the line is the eighteen items it always was.
-    const std::size_t count = d.repair || !d.repaired.empty() ? kItemCount : kItemCount - 2;
+    const std::size_t count = d.job.repair || !d.repaired.empty() ? kItemCount : kItemCount - 2;
     for (std::size_t i = 0; i < count; ++i) {
         line += kRelaunchSeparator;
         line += shiftMarks(items[i], true);
@@ -115,7 +146,8 @@ std::string buildRelaunchLine(const RelaunchData& d) {
     return line;
 }
 
-RelaunchData parseRelaunchLine(const std::string& line) {
+RelaunchData parseRelaunchLine(const std::string& line, double dpi) {
+    const double tpp = twipsPerPixel(dpi);
     const std::string_view separator = kRelaunchSeparator;
     std::vector<std::string> items;
     std::size_t start = 0;
@@ -131,17 +163,14 @@ RelaunchData parseRelaunchLine(const std::string& line) {
 
     auto num = [&](std::size_t k) { return parseLeadingNumber(items[k]); };
     RelaunchData d;
-    d.dumpKind = toListIndex(num(1));
-    d.dumpPath = items[2];
-    d.outputPath = items[3];
-    d.fields = fieldsFromItem(items[4]);
-    d.filter = items[5];
-    d.splitText = items[6];
-    d.left = num(7);
-    d.top = num(8);
-    d.width = num(9);
-    d.height = num(10);
-    d.windowState = num(11);
+    d.job.dumpKind = dumpKindFromIndex(toListIndex(num(1)));
+    d.job.dumpPath = items[2];
+    d.job.outputPath = items[3];
+    d.job.fields = fieldsFromItem(items[4]);
+    d.job.filter = items[5];
+    d.job.splitText = items[6];
+    d.placement = {toPixels(num(7), tpp), toPixels(num(8), tpp), toPixels(num(9), tpp), toPixels(num(10), tpp)};
+    d.windowState = toWindowState(num(11));
     d.counts.recordsFound = toCount(num(12));
     d.counts.recordsTotal = toCount(num(13));
     d.counts.filesCreated = toCount(num(14));
@@ -149,7 +178,7 @@ RelaunchData parseRelaunchLine(const std::string& line) {
     d.summaryFilter = items[16];
     d.summarySplitFile = items[17];
     d.reason = items[18];
-    d.repair = items[19] == kRepairItem;
+    d.job.repair = items[19] == kRepairItem;
     d.repaired = items[20];
     return d;
 }

@@ -15,6 +15,14 @@ std::string formatTotalTime(double seconds) {
     return buf;
 }
 
+std::string runStatusText(RunStatus status) {
+    switch (status) {
+    case RunStatus::Done: return "Done";
+    case RunStatus::Canceled: return "Canceled";
+    }
+    return "";
+}
+
 std::vector<std::pair<std::string, std::string>> summaryRows(const RunSummary& s) {
     std::vector<std::pair<std::string, std::string>> rows{
         {"File Type", s.fileType},
@@ -26,7 +34,7 @@ std::vector<std::pair<std::string, std::string>> summaryRows(const RunSummary& s
         {"Total Record", std::to_string(s.recordsTotal)},
         {"Record Found", std::to_string(s.recordsFound)},
         {"Total Time", formatTotalTime(s.totalSeconds)},
-        {"Status", s.status},
+        {"Status", runStatusText(s.status)},
     };
     if (!s.repaired.empty()) rows.emplace_back("Repaired", s.repaired);
     return rows;

@@ -8,6 +8,12 @@
 
 namespace tallowby {
 
+// How a run ended: through to the end of its dump, or stopped by the user.
+enum class RunStatus { Done, Canceled };
+
+// The status as the summary shows it: "Done" or "Canceled".
+std::string runStatusText(RunStatus status);
+
 struct RunSummary {
     std::string fileType;   // the dump kind as the job window lists it
     std::string dumpPath;
@@ -18,7 +24,7 @@ struct RunSummary {
     std::uint64_t recordsTotal = 0;
     std::uint64_t recordsFound = 0;
     double totalSeconds = 0;
-    std::string status;     // "Done" or "Canceled"
+    RunStatus status = RunStatus::Done;
     // What the run mended in the dump ("12 bytes re-read as Windows-1252,
     // ..."), or why it mended nothing although asked to; empty otherwise,
     // and then the summary has no row for it.

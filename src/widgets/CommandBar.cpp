@@ -352,6 +352,7 @@ void CommandBar::toolTriggered(CommandTool* tool)
     // what the program set, so it has the last word.
     if (!tool || tool->isSeparator() || !tool->enabled())
         return;
+    emit tool->clicked();
     emit toolClick(tool);
 }
 

@@ -43,6 +43,10 @@ public:
     // A separator has none: null.
     QAction* action();
 
+signals:
+    // The tool was clicked while enabled, by the user, its shortcut or the program.
+    void clicked();
+
 private:
     friend class CommandBar;
     CommandTool(CommandBand* band, const QString& key, const QString& caption, int id);
@@ -139,6 +143,19 @@ public:
 
     // Clicks a tool as the user would (ignored when it is disabled).
     void click(CommandTool* tool);
+
+    // Runs the receiver's slot on a click of any tool with that key, in every
+    // band; for the tools added so far. Returns how many tools it connected.
+    template <typename Receiver, typename Slot>
+    int connectTool(const QString& toolKey, const Receiver* receiver, Slot slot) {
+        int connected = 0;
+        for (CommandTool* tool : allTools())
+            if (tool->key() == toolKey && !tool->isSeparator()) {
+                QObject::connect(tool, &CommandTool::clicked, receiver, slot);
+                ++connected;
+            }
+        return connected;
+    }
 
     // A standard key for the command of a tool key, beside its access key,
     // working anywhere in window. The same command sits in several bands, so

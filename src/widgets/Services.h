@@ -3,11 +3,22 @@
 // script them: message boxes, the file dialog, starting a process, ending
 // this one, and the clock.
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace tallowby {
+
+// What the main window's commands are open to. Busy with a job run, the
+// commands, the job's inputs and PARSE are out of reach and STOP shows; busy
+// with a viewer's load, the same but without STOP, since there is no job to
+// stop.
+enum class CommandState { Ready, JobBusy, ViewerBusy };
+
+// The status line's lamp alone, for short busy spells that leave the
+// commands as they are.
+enum class Lamp { Ready, Busy };
 
 class Prompter {
 public:
@@ -25,15 +36,21 @@ public:
     }
 };
 
+enum class FileDialogOption {
+    ConfirmOverwrite = 1, // ask before replacing an existing file
+    MustExist = 2,        // only an existing file can be chosen
+};
+Q_DECLARE_FLAGS(FileDialogOptions, FileDialogOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(FileDialogOptions)
+
 // One request to the shared file dialog. The filter uses the
-// "Label (*.a)|*.a|Label 2|*.b" form; flags: 2 asks before replacing an
-// existing file, 4096 requires the file to exist.
+// "Label (*.a)|*.a|Label 2|*.b" form.
 struct FileDialogRequest {
     QString title;
     QString fileName;
     QString initialFolder;
     QString filter;
-    int flags = 0;
+    FileDialogOptions options;
 };
 
 struct FileChoice {

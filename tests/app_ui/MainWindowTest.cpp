@@ -165,22 +165,21 @@ void writeDamagedDump(const QString& path) {
 // The job the kind check hands over for that dump, with repair on.
 RelaunchData repairingJob(const QString& dump, const QString& output) {
     RelaunchData d;
-    d.dumpKind = 1;
-    d.dumpPath = dump.toStdString();
-    d.outputPath = output.toStdString();
-    d.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
-    d.width = 9600;
-    d.height = 7200;
+    d.job.dumpKind = DumpKind::Content;
+    d.job.dumpPath = dump.toStdString();
+    d.job.outputPath = output.toStdString();
+    d.job.fields = {{"link_id", ""}, {"url", ""}, {"title", ""}};
+    d.placement = {0, 0, 640, 480};
     d.summaryFilter = "No";
     d.summarySplitFile = "No";
     d.reason = "ISCONTENT";
-    d.repair = true;
+    d.job.repair = true;
     return d;
 }
 
 // The argument as the hand-over passes it: the line without its leading blank.
 QString relaunchArgument(const RelaunchData& d) {
-    const std::string line = buildRelaunchLine(d);
+    const std::string line = buildRelaunchLine(d, 96);
     return QString::fromStdString(line.substr(line.find_first_not_of(' ')));
 }
 
@@ -347,7 +346,7 @@ private slots:
         QVERIFY(job()->findChild<QCheckBox*>("repairCheck")->isChecked());
         QVERIFY2(prompter.texts.isEmpty(), qPrintable(prompter.texts.join(" | ")));
         QCOMPARE(w->dialogs, QStringList{"Summary"});
-        QCOMPARE(job()->summary().status, std::string("Done"));
+        QCOMPARE(job()->summary().status, RunStatus::Done);
         QCOMPARE(job()->summary().recordsFound, std::uint64_t(3));
         QCOMPARE(countLines(dir.filePath("o.txt")), 3);
     }
@@ -370,7 +369,9 @@ private slots:
         QFETCH(bool, toolsEnabled);
         QFETCH(QList<bool>, available);
         QVERIFY(w->start(""));
-        w->setCommandState(ready, lampOnly, viewerCall);
+        if (lampOnly) w->setLamp(ready ? Lamp::Ready : Lamp::Busy);
+        else if (ready) w->setCommandState(CommandState::Ready);
+        else w->setCommandState(viewerCall ? CommandState::ViewerBusy : CommandState::JobBusy);
         QCOMPARE(w->lampIsGreen(), ready);
         // A lamp-only call leaves the tools as the job view set them.
         if (!lampOnly)
@@ -418,10 +419,24 @@ private slots:
         QVERIFY(w->dialogs.isEmpty());
     }
 
+    // STOP is the job's: the ready state that ends a viewer's load gives
+    // back the inputs the load took, and leaves STOP as the job had it.
+    void viewerReadyLeavesStopAsItWas() {
+        QVERIFY(w->start(""));
+        w->setCommandState(CommandState::ViewerBusy);
+        w->setCommandState(CommandState::Ready);
+        QVERIFY(!jobPart("stopFrame")->isVisibleTo(w->jobWindow()));
+        QVERIFY(jobPart("inputsFrame")->isEnabled());
+        w->setCommandState(CommandState::JobBusy);
+        w->setCommandState(CommandState::ViewerBusy);
+        w->setCommandState(CommandState::Ready);
+        QVERIFY(jobPart("stopFrame")->isVisibleTo(w->jobWindow()));
+    }
+
     void readyAgainEnablesEveryCommandWhateverTheView() {
         QVERIFY(w->start(""));
-        w->setCommandState(false, false, false);
-        w->setCommandState(true, false, false);
+        w->setCommandState(CommandState::JobBusy);
+        w->setCommandState(CommandState::Ready);
         QVERIFY(tool("mTask", "mLoadFromFile")->enabled());
     }
 
@@ -510,7 +525,7 @@ private slots:
         QFETCH(QString, split);
         QVERIFY(w->start(""));
         JobSettings saved;
-        saved.dumpKind = kind;
+        saved.dumpKind = dumpKindFromIndex(kind);
         saved.dumpPath = dump.toStdString();
         saved.outputPath = output.toStdString();
         for (int i = 0; i + 1 < fields.size(); i += 2)
@@ -526,18 +541,18 @@ private slots:
         QCOMPARE(dialogs.kinds.last(), QString("save"));
         QCOMPARE(dialogs.requests.last().title, QString("Save Project"));
         QCOMPARE(dialogs.requests.last().filter, QString("Tallowby Project File (*.mqp)|*.mqp"));
-        QCOMPARE(dialogs.requests.last().flags, 2);
+        QCOMPARE(dialogs.requests.last().options, FileDialogOptions(FileDialogOption::ConfirmOverwrite));
         QVERIFY(QFileInfo::exists(path));
 
         click("toolbar", "mNewPrj");
-        QVERIFY((job()->settings() == JobSettings{kContentDump, "", "", {}, "", ""}));
+        QVERIFY((job()->settings() == JobSettings{DumpKind::Content, "", "", {}, "", ""}));
         dialogs.answers << path;
         click("toolbar", "mLoadPrj");
         QCOMPARE(dialogs.kinds.last(), QString("open"));
         QCOMPARE(dialogs.requests.last().title, QString("Load Project"));
         QCOMPARE(dialogs.requests.last().filter,
                  QString("Tallowby Project File (*.mqp)|*.mqp|All Files (*.*)|*.*"));
-        QCOMPARE(dialogs.requests.last().flags, 4096);
+        QCOMPARE(dialogs.requests.last().options, FileDialogOptions(FileDialogOption::MustExist));
         QVERIFY2(job()->settings() == saved, "the job comes back as it was saved");
         QVERIFY(prompter.texts.isEmpty());
         QCOMPARE(w->view(), MainWindow::View::Job);
@@ -557,7 +572,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, exists);
         QVERIFY(w->start(""));
-        const JobSettings before{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
+        const JobSettings before{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
         job()->applySettings(before);
         const QString path = configDir->filePath("bad.mqp");
         if (exists) {
@@ -585,7 +600,7 @@ private slots:
     // "tallowby JOB.mqp": the program starts with the job loaded.
     void projectNamedOnTheCommandLine() {
         const QString path = configDir->filePath("job.mqp");
-        const JobSettings saved{kStructureDump, "/d/s.u8", "/o/c.txt", {{"category_id", ""}, {"{x}", "1"}}, "", ""};
+        const JobSettings saved{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"category_id", ""}, {"{x}", "1"}}, "", ""};
         QVERIFY(writeProjectFile(path.toStdString(), saved));
         QVERIFY(w->start(path));
         QVERIFY(!w->relaunched());
@@ -596,11 +611,11 @@ private slots:
 
     void newProjectKeepsTheViewerInFront() {
         QVERIFY(w->start(""));
-        job()->applySettings({kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"});
+        job()->applySettings({DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"});
         click("toolbar", "mView");
         click("toolbar", "mNewPrj");
         QCOMPARE(w->view(), MainWindow::View::Viewer);
-        QVERIFY(job()->settings() == (JobSettings{kContentDump, "", "", {}, "", ""}));
+        QVERIFY(job()->settings() == (JobSettings{DumpKind::Content, "", "", {}, "", ""}));
     }
 
     // ---- remembered folders ----------------------------------------------------------
@@ -679,7 +694,7 @@ private slots:
         }
         QVERIFY(w->start(""));
         w->show();
-        job()->applySettings({kContentDump, dump.toStdString(), dir.filePath("o.txt").toStdString(),
+        job()->applySettings({DumpKind::Content, dump.toStdString(), dir.filePath("o.txt").toStdString(),
                               {{"link_id", ""}, {"url", ""}, {"title", ""}}, "", ""});
         std::uint64_t counted = 0;
         int onDisk = -1;
@@ -782,9 +797,9 @@ private slots:
         QVERIFY(w->start(""));
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        const JobSettings filled{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
+        const JobSettings filled{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "Top", "2000"};
         job()->applySettings(filled);
-        if (busy) w->setCommandState(false, false, false);
+        if (busy) w->setCommandState(CommandState::JobBusy);
         QTest::keySequence(w.get(), keys);
         const int runs = busy ? 0 : 1;
         const QString key = keys.toString();
@@ -932,19 +947,18 @@ private slots:
         const QSize designed = sub->size();
 
         if (relaunched) {
-            // Restored at 900 x 700 pixels (in twips), as the hand-over carries it.
-            const double tpp = 1440.0 / w->logicalDpiX();
-            w->setPlacement({0, 0, 900 * tpp, 700 * tpp, 0});
+            // Restored at 900 x 700 pixels, as the hand-over carries it.
+            w->setPlacement(QRect(0, 0, 900, 700), Qt::WindowNoState);
         } else {
             w->resize(900, 700);
         }
         settle();
         QCOMPARE(sub->size(), designed);
-        w->setCommandState(false, false, false);
+        w->setCommandState(CommandState::JobBusy);
         settle();
         QVERIFY(inView("stopButton"));
         QCOMPARE(sub->size(), designed);
-        w->setCommandState(true, false, false);
+        w->setCommandState(CommandState::Ready);
         w->resize(start);
         settle();
         QCOMPARE(sub->size(), designed);
@@ -963,8 +977,8 @@ private slots:
         QTemporaryDir dir;
         const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
         QVERIFY(w->start(""));
-        job()->applySettings({kContentDump, (samples + "content.rdf.u8").toStdString(),
-                              dir.filePath("links.txt").toStdString(), defaultFields(kContentDump), "", ""});
+        job()->applySettings({DumpKind::Content, (samples + "content.rdf.u8").toStdString(),
+                              dir.filePath("links.txt").toStdString(), defaultFields(DumpKind::Content), "", ""});
         w->press = "viewResultButton";
         job()->runExtraction();
         QVERIFY(jobIdle());
@@ -1027,13 +1041,12 @@ private slots:
         QCOMPARE(process.exits, 1);
     }
 
-    void placementRoundTripsInTwips() {
+    void placementRoundTrips() {
         QVERIFY(w->start(""));
-        JobWindowHost::Placement p{1440, 2880, 9600, 7200, 0};
-        w->setPlacement(p);
-        JobWindowHost::Placement back = w->placement();
-        QVERIFY(std::abs(back.width - 9600) <= 30 && std::abs(back.height - 7200) <= 30);
-        QCOMPARE(back.state, 0);
+        w->setPlacement(QRect(96, 192, 640, 480), Qt::WindowNoState);
+        const QRect back = w->placement();
+        QVERIFY(std::abs(back.width() - 640) <= 2 && std::abs(back.height() - 480) <= 2);
+        QCOMPARE(w->placementState(), Qt::WindowStates(Qt::WindowNoState));
     }
 
     // The hand-over for real: the program's own executable started with a
@@ -1042,16 +1055,15 @@ private slots:
         QTemporaryDir dir;
         const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
         RelaunchData d;
-        d.dumpKind = 1;
-        d.dumpPath = (samples + "content.rdf.u8").toStdString();
-        d.outputPath = dir.filePath("links.txt").toStdString();
-        d.fields = {{"link_id", ""}, {"title", ""}, {"{source}", "sample; run"}};
-        d.width = 9600;
-        d.height = 7200;
+        d.job.dumpKind = DumpKind::Content;
+        d.job.dumpPath = (samples + "content.rdf.u8").toStdString();
+        d.job.outputPath = dir.filePath("links.txt").toStdString();
+        d.job.fields = {{"link_id", ""}, {"title", ""}, {"{source}", "sample; run"}};
+        d.placement = {0, 0, 640, 480};
         d.summaryFilter = "No";
         d.summarySplitFile = "No";
         d.reason = "ISCONTENT";
-        std::string line = buildRelaunchLine(d);
+        std::string line = buildRelaunchLine(d, 96);
 
         QProcess program;
         program.setProcessEnvironment(isolatedEnvironment(dir.path())); // its own instance lock
@@ -1088,7 +1100,7 @@ private slots:
         QTemporaryDir dir;
         const QString handed = dir.filePath(name);
         QVERIFY(writeProjectFile(handed.toStdString(),
-                                 JobSettings{kStructureDump, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
+                                 JobSettings{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
         std::string body;
         for (int i = 1; i <= 200000; ++i)
             body += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\"><d:Title>t</d:Title></ExternalPage>\n";
@@ -1100,7 +1112,7 @@ private slots:
         w->setFileRelay(&relay);
         QVERIFY(w->start(""));
         QVERIFY(relay.receiver);
-        const JobSettings running{kContentDump, dir.filePath("big.u8").toStdString(),
+        const JobSettings running{DumpKind::Content, dir.filePath("big.u8").toStdString(),
                                   dir.filePath("o.txt").toStdString(), {{"link_id", ""}, {"url", ""}}, "", ""};
         job()->applySettings(running);
         job()->runExtraction();
@@ -1119,7 +1131,7 @@ private slots:
     // job view, any other file in the viewer; a minimized window comes back.
     void fileHandedOverOpens() {
         QTemporaryDir dir;
-        const JobSettings saved{kStructureDump, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", ""};
+        const JobSettings saved{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", ""};
         QVERIFY(writeProjectFile(dir.filePath("p.mqp").toStdString(), saved));
         QFile text(dir.filePath("t.txt"));
         QVERIFY(text.open(QIODevice::WriteOnly));
@@ -1202,7 +1214,7 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("1\r\n2\r\n3\r\n");
         text.close();
-        const JobSettings saved{kStructureDump, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", "2000"};
+        const JobSettings saved{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", "2000"};
         QVERIFY(writeProjectFile(dir.filePath("p.mqp").toStdString(), saved));
 
         FileInstanceLock realLock;

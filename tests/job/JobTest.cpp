@@ -17,10 +17,10 @@ namespace {
 
 JobSettings validJob() {
     JobSettings j;
-    j.dumpKind = kContentDump;
+    j.dumpKind = DumpKind::Content;
     j.dumpPath = "/dumps/content.rdf.u8";
     j.outputPath = "/out/links.txt";
-    j.fields = defaultFields(kContentDump);
+    j.fields = defaultFields(DumpKind::Content);
     return j;
 }
 
@@ -31,7 +31,7 @@ const char* const kBadExtensionText = "Output file must be in .txt, .csv, .tab, 
 struct ValidationCase {
     const char* name;
     std::function<void(JobSettings&)> change;
-    int check; // 0: valid
+    std::optional<ValidationCheck> check; // none: valid
     const char* message;
     friend void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -43,11 +43,11 @@ TEST_P(Validation, FirstFailingCheckInOrder) {
     GetParam().change(j);
     auto exists = [](const std::string& p) { return p == "/dumps/content.rdf.u8"; };
     auto bad = validateJob(j, exists);
-    if (GetParam().check == 0) {
+    if (!GetParam().check) {
         EXPECT_FALSE(bad) << bad->message;
     } else {
         ASSERT_TRUE(bad);
-        EXPECT_EQ(bad->check, GetParam().check);
+        EXPECT_EQ(bad->check, *GetParam().check);
         EXPECT_EQ(bad->message, GetParam().message);
     }
 }
@@ -55,35 +55,43 @@ TEST_P(Validation, FirstFailingCheckInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Validation,
     ::testing::Values(
-        ValidationCase{"valid", [](JobSettings&) {}, 0, ""},
+        ValidationCase{"valid", [](JobSettings&) {}, std::nullopt, ""},
         ValidationCase{"no_input_beats_everything",
-                       [](JobSettings& j) { j.dumpPath = "", j.outputPath = "", j.fields.clear(); }, 1,
-                       "Please select file name to parse"},
-        ValidationCase{"input_missing", [](JobSettings& j) { j.dumpPath = "/dumps/gone.u8"; }, 2, "RDF file not found"},
-        ValidationCase{"no_fields", [](JobSettings& j) { j.fields.clear(); }, 3, "Please specify output fields"},
-        ValidationCase{"split_999", [](JobSettings& j) { j.splitText = "999"; }, 4,
-                       "Minimum file split is in 1000 rows"},
-        ValidationCase{"split_minus_5", [](JobSettings& j) { j.splitText = "-5"; }, 4,
-                       "Minimum file split is in 1000 rows"},
-        ValidationCase{"split_1000", [](JobSettings& j) { j.splitText = "1000"; }, 0, ""},
-        ValidationCase{"split_abc", [](JobSettings& j) { j.splitText = "abc"; }, 0, ""},
-        ValidationCase{"split_0", [](JobSettings& j) { j.splitText = "0"; }, 0, ""},
-        ValidationCase{"split_before_output", [](JobSettings& j) { j.splitText = "5", j.outputPath = ""; }, 4,
-                       "Minimum file split is in 1000 rows"},
-        ValidationCase{"no_output", [](JobSettings& j) { j.outputPath = ""; }, 5, "Please enter output file"},
-        ValidationCase{"upper_case_extension", [](JobSettings& j) { j.outputPath = "/out/result.TXT"; }, 6,
-                       kBadExtensionText},
-        ValidationCase{"asc_ok", [](JobSettings& j) { j.outputPath = "/out/a.asc"; }, 0, ""},
-        ValidationCase{"database_sqlite", [](JobSettings& j) { j.outputPath = "/out/dmoz.sqlite"; }, 0, ""},
-        ValidationCase{"database_upper_case_db", [](JobSettings& j) { j.outputPath = "/out/DMOZ.DB"; }, 0, ""},
-        ValidationCase{"database_takes_no_split",
-                       [](JobSettings& j) { j.outputPath = "/out/dmoz.db", j.splitText = "5000"; }, 7,
-                       "Splitting applies to text outputs; a database holds every row in one table. Clear the "
-                       "split size."},
-        ValidationCase{"database_with_split_abc", [](JobSettings& j) { j.outputPath = "/out/d.db", j.splitText = "abc"; },
-                       0, ""},
-        ValidationCase{"not_quite_a_database", [](JobSettings& j) { j.outputPath = "/out/a.sqlite3"; }, 6,
-                       kBadExtensionText}),
+                       [](JobSettings& j) { j.dumpPath = "", j.outputPath = "", j.fields.clear(); },
+                       ValidationCheck::NoInput, "Please select file name to parse"},
+        ValidationCase{"input_missing", [](JobSettings& j) { j.dumpPath = "/dumps/gone.u8"; },
+                       ValidationCheck::InputMissing, "RDF file not found"},
+        ValidationCase{"no_fields", [](JobSettings& j) { j.fields.clear(); }, ValidationCheck::NoFields,
+                       "Please specify output fields"},
+        ValidationCase{"split_999", [](JobSettings& j) { j.splitText = "999"; },
+                       ValidationCheck::SplitTooSmall, "Minimum file split is in 1000 rows"},
+        ValidationCase{"split_minus_5", [](JobSettings& j) { j.splitText = "-5"; },
+                       ValidationCheck::SplitTooSmall, "Minimum file split is in 1000 rows"},
+        ValidationCase{"split_1000", [](JobSettings& j) { j.splitText = "1000"; }, std::nullopt, ""},
+        ValidationCase{"split_abc", [](JobSettings& j) { j.splitText = "abc"; }, std::nullopt, ""},
+        ValidationCase{"split_0", [](JobSettings& j) { j.splitText = "0"; }, std::nullopt, ""},
+        ValidationCase{"split_before_output", [](JobSettings& j) { j.splitText = "5", j.outputPath = ""; },
+                       ValidationCheck::SplitTooSmall, "Minimum file split is in 1000 rows"},
+        ValidationCase{"no_output", [](JobSettings& j) { j.outputPath = ""; }, ValidationCheck::NoOutput,
+                       "Please enter output file"},
+        ValidationCase{"upper_case_extension", [](JobSettings& j) { j.outputPath = "/out/result.TXT"; },
+                       ValidationCheck::BadExtension, kBadExtensionText},
+        ValidationCase{"asc_ok", [](JobSettings& j) { j.outputPath = "/out/a.asc"; }, std::nullopt, ""},
+        ValidationCase{"database_sqlite", [](JobSettings& j) { j.outputPath = "/out/dmoz.sqlite"; },
+                       std::nullopt, ""},
+        ValidationCase{"database_upper_case_db", [](JobSettings& j) { j.outputPath = "/out/DMOZ.DB"; },
+                       std::nullopt, ""},
+        ValidationCase{
+            "database_takes_no_split",
+            [](JobSettings& j) { j.outputPath = "/out/dmoz.db", j.splitText = "5000"; },
+            ValidationCheck::SplitDatabase,
+            "Splitting applies to text outputs; a database holds every row in one table. Clear the "
+            "split size."},
+        ValidationCase{"database_with_split_abc",
+                       [](JobSettings& j) { j.outputPath = "/out/d.db", j.splitText = "abc"; }, std::nullopt,
+                       ""},
+        ValidationCase{"not_quite_a_database", [](JobSettings& j) { j.outputPath = "/out/a.sqlite3"; },
+                       ValidationCheck::BadExtension, kBadExtensionText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Validation, BadExtensionGetsTxtAppendedAndStillStops) {
@@ -119,7 +127,7 @@ TEST(ExtractorSettingsTest, TrimmedFilterAndSplitThreshold) {
 
 TEST(MakeExtractorTest, KindAndSettingsFollowTheJob) {
     JobSettings j = validJob();
-    j.dumpKind = kStructureDump;
+    j.dumpKind = DumpKind::Structure;
     j.fields = {{"name", ""}};
     j.splitText = "2000";
     RunSummary s;
@@ -130,7 +138,7 @@ TEST(MakeExtractorTest, KindAndSettingsFollowTheJob) {
     EXPECT_EQ(h->settings().splitRows, 2000);
     EXPECT_EQ(s.fileType, "Category hierarchy information");
     EXPECT_EQ(s.dumpPath, j.dumpPath);
-    j.dumpKind = kContentDump;
+    j.dumpKind = DumpKind::Content;
     EXPECT_NE(dynamic_cast<ContentExtractor*>(makeExtractor(j, s).get()), nullptr);
     EXPECT_EQ(s.fileType, "Links within each category");
 }
@@ -144,7 +152,7 @@ struct VerdictCase {
 };
 class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 TEST_P(Verdicts, Decide) {
-    VerdictDecision d = decideVerdict(GetParam().list, GetParam().reason);
+    VerdictDecision d = decideVerdict(dumpKindFromIndex(GetParam().list), GetParam().reason);
     EXPECT_EQ(d.action, GetParam().action);
     EXPECT_EQ(d.message, GetParam().message);
 }
@@ -235,7 +243,7 @@ TEST(SummaryRowsTest, TenRowsInOrder) {
     s.recordsTotal = 250;
     s.recordsFound = 120;
     s.totalSeconds = 41.5;
-    s.status = "Canceled";
+    s.status = RunStatus::Canceled;
     std::vector<std::pair<std::string, std::string>> expected{
         {"File Type", "Links within each category"},
         {"RDF File", "in"},

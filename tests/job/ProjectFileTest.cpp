@@ -16,10 +16,10 @@ namespace {
 TEST(ProjectFile, WritesTheExactRecord) {
     TempDir dir;
     JobSettings j;
-    j.dumpKind = 1;
+    j.dumpKind = DumpKind::Content;
     j.dumpPath = "C:\\dumps\\content.rdf.u8";
     j.outputPath = "C:\\out\\links.txt";
-    j.fields = defaultFields(1);
+    j.fields = defaultFields(DumpKind::Content);
     j.filter = "";
     j.splitText = "100000";
     ASSERT_TRUE(writeProjectFile(dir.file("p.mqp"), j));
@@ -29,15 +29,15 @@ TEST(ProjectFile, WritesTheExactRecord) {
 }
 
 TEST(ProjectFile, FileTypeLine) {
-    EXPECT_EQ(fileTypeLine(1), " 1 ");
-    EXPECT_EQ(fileTypeLine(0), " 0 ");
-    EXPECT_EQ(fileTypeLine(-1), "-1 ");
+    EXPECT_EQ(fileTypeLine(DumpKind::Content), " 1 ");
+    EXPECT_EQ(fileTypeLine(DumpKind::Structure), " 0 ");
+    EXPECT_EQ(fileTypeLine(DumpKind::None), "-1 ");
 }
 
 TEST(ProjectFile, RoundTripKeepsEveryText) {
     TempDir dir;
     JobSettings j;
-    j.dumpKind = -1;
+    j.dumpKind = DumpKind::None;
     j.dumpPath = " /data/a,b/\xD0\xB4\xD0\xB0\xD0\xBC\xD0\xBF.rdf.u8";
     j.outputPath = "/out/x,y.csv";
     j.fields = {{"name", ""}, {"{source}", "archive, 2016"}, {"{semi;colon}", "a;b"}, {"{empty}", ""}};
@@ -52,7 +52,7 @@ TEST(ProjectFile, RoundTripKeepsEveryText) {
 TEST(ProjectFile, EmptyGridSavesEmptyLineAndLoadsNoRows) {
     TempDir dir;
     JobSettings j;
-    j.dumpKind = 0;
+    j.dumpKind = DumpKind::Structure;
     ASSERT_TRUE(writeProjectFile(dir.file("p.mqp"), j));
     EXPECT_EQ(test::readFile(dir.file("p.mqp")), " 0 \r\n\r\n\r\n\r\n\r\n\r\n");
     auto back = readProjectFile(dir.file("p.mqp"));
@@ -87,7 +87,7 @@ TEST_P(Load, AcceptsOrRefuses) {
     auto job = readProjectFile(dir.file("p.mqp"));
     ASSERT_EQ(job.has_value(), GetParam().ok);
     if (job) {
-        EXPECT_EQ(job->dumpKind, GetParam().list);
+        EXPECT_EQ(job->dumpKind, dumpKindFromIndex(GetParam().list));
     }
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +176,7 @@ TEST(ResolveProjectPaths, RelativeProjectFileIsReadFromTheWorkingFolder) {
 }
 
 TEST(FieldListText, CellsPairIntoRows) {
-    EXPECT_EQ(fieldListText(defaultFields(0)), "category_id;;name;;category_path;");
+    EXPECT_EQ(fieldListText(defaultFields(DumpKind::Structure)), "category_id;;name;;category_path;");
     EXPECT_EQ(parseFieldListText("link_id;;title;"), (FieldList{{"link_id", ""}, {"title", ""}}));
     EXPECT_EQ(parseFieldListText(""), FieldList{});
     EXPECT_EQ(parseFieldListText("{a};1;b"), (FieldList{{"{a}", "1"}, {"b", ""}}));

@@ -76,28 +76,36 @@ struct FakeDialogs : FileDialogs {
     }
 };
 
+// The offscreen screen's logical DPI, at which a pixel is 15 twips.
+constexpr double kDpi = 96;
+
 struct FakeMain : JobWindowHost {
     QStringList status;
-    QList<std::tuple<bool, bool, bool>> states;
+    QList<CommandState> states;
     int shutdowns = 0;
     int folderWrites = 0;
-    Placement place{100, 200, 9600, 7200, 0};
+    QRect place{7, 13, 640, 480};
+    Qt::WindowStates placeState = Qt::WindowNoState;
     QList<RunSummary> summaries;
     FakeDialogs dialogs;
     RememberedFolders remembered;
     JobWindow* window = nullptr;
 
     void setStatusText(const QString& t) override { status << t; }
-    void setCommandState(bool r, bool l, bool v) override {
-        states << std::make_tuple(r, l, v);
-        if (!l && window) window->setBusyLook(!r);
+    void setCommandState(CommandState state) override {
+        states << state;
+        if (window) window->setBusyLook(state != CommandState::Ready);
     }
     void quit() override { ++shutdowns; }
     FileDialogs& fileDialogs() override { return dialogs; }
     RememberedFolders& folders() override { return remembered; }
     void saveFolders() override { ++folderWrites; }
-    Placement placement() const override { return place; }
-    void setPlacement(const Placement& p) override { place = p; }
+    QRect placement() const override { return place; }
+    Qt::WindowStates placementState() const override { return placeState; }
+    void setPlacement(const QRect& geometry, Qt::WindowStates state) override {
+        place = geometry;
+        placeState = state;
+    }
     void showJobWindow() override {}
     void showSummary(const RunSummary& v) override { summaries << v; }
     QList<double> progress; // the bar's share of the dump, in order; negative hides it
@@ -323,9 +331,9 @@ private slots:
             fieldCommands()->click(fieldCommands()->band("fxField")->tool("Default"));
         } else if (how == "restored") {
             RelaunchData d;
-            d.fields = fields;
+            d.job.fields = fields;
             d.reason = "nothing to do";
-            w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+            w->resumeJob(QString::fromStdString(buildRelaunchLine(d, kDpi)));
             QVERIFY(idle());
         } else {
             JobSettings job;
@@ -363,7 +371,7 @@ private slots:
         QVERIFY(idle());
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
-        QCOMPARE(s.status, std::string("Done"));
+        QCOMPARE(s.status, RunStatus::Done);
         QCOMPARE(s.repaired, std::string("1 byte re-read as Windows-1252, 1 \"&\" escaped"));
         QCOMPARE(s.repairNotes.size(), std::size_t(2));
         QVERIFY(readAll(out("o.txt")).find("\tCaf\xC3\xA9\t") != std::string::npos);
@@ -377,9 +385,9 @@ private slots:
         QVERIFY(prompter.texts.first().startsWith("Error : [Fatal] "));
 
         RelaunchData d;
-        d.repair = true;
+        d.job.repair = true;
         d.reason = "nothing to do";
-        w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+        w->resumeJob(QString::fromStdString(buildRelaunchLine(d, kDpi)));
         QVERIFY(idle());
         QVERIFY(repair->isChecked());
     }
@@ -391,17 +399,18 @@ private slots:
         w->parse();
         QVERIFY(idle());
         QCOMPARE(main.status.first(), QString("Cheking File Type..."));
-        QCOMPARE(main.states.first(), std::make_tuple(false, false, false));
+        QCOMPARE(main.states.first(), CommandState::JobBusy);
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 1);
-        RelaunchData d = parseRelaunchLine(process.started.first().toStdString());
+        RelaunchData d = parseRelaunchLine(process.started.first().toStdString(), kDpi);
         QVERIFY(process.started.first().startsWith("/apdumhs >dn> 1 >dn> "));
         QCOMPARE(d.reason, std::string("ISCONTENT"));
-        QCOMPARE(d.filter, std::string(" Top/Arts "));
+        QCOMPARE(d.job.filter, std::string(" Top/Arts "));
         QCOMPARE(d.summaryFilter, std::string("Top/Arts"));
         QCOMPARE(d.summarySplitFile, std::string("Yes"));
-        QCOMPARE(d.fields.size(), std::size_t(6));
-        QCOMPARE(d.width, 9600.0);
+        QCOMPARE(d.job.fields.size(), std::size_t(6));
+        QCOMPARE(d.placement.width, 640);
+        QVERIFY(process.started.first().contains(" >dn> 105 >dn> 195 >dn> 9600 >dn> 7200 >dn> 0 >dn> "));
         QVERIFY2(d.counts.recordsFound > 0 && d.counts.recordsFound < 100, "the probe's count of start tags");
     }
 
@@ -420,7 +429,7 @@ private slots:
         QCOMPARE(prompter.texts, QStringList{QString::fromStdString(noVerdictMessage(small.toStdString()))});
         QVERIFY(prompter.texts.first().startsWith("No verdict: " + small + " ended within its first 1000 start tags"));
         QCOMPARE(main.status.last(), QString(""));
-        QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
+        QCOMPARE(main.states.last(), CommandState::Ready);
         QVERIFY(inputsFrame()->isEnabled());
         QVERIFY(!w->isRunning());
     }
@@ -434,10 +443,10 @@ private slots:
         QCOMPARE(fieldGrid()->rowCount(), 2);
         QCOMPARE(fieldGrid()->item(1, 0)->text(), QString("title"));
         QCOMPARE(splitEdit()->text(), QString("5000"));
-        QCOMPARE(main.place.width, 9600.0);
+        QCOMPARE(main.place, QRect(0, 0, 640, 480));
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
-        QCOMPARE(s.status, std::string("Canceled"));
+        QCOMPARE(s.status, RunStatus::Canceled);
         QCOMPARE(s.recordsFound, std::uint64_t(120));
         QCOMPARE(s.recordsTotal, std::uint64_t(250));
         QCOMPARE(s.filesCreated, std::uint64_t(1));
@@ -477,18 +486,18 @@ private slots:
         QFile::remove(out("r.txt"));
         if (answer) prompter.answers.push_back(Prompter::Answer::Yes);
         RelaunchData d;
-        d.dumpKind = list;
-        d.dumpPath = (kSamples + dump).toStdString();
-        d.outputPath = out("r.txt").toStdString();
-        d.fields = defaultFields(list);
+        d.job.dumpKind = dumpKindFromIndex(list);
+        d.job.dumpPath = (kSamples + dump).toStdString();
+        d.job.outputPath = out("r.txt").toStdString();
+        d.job.fields = defaultFields(dumpKindFromIndex(list));
         d.reason = reason.toStdString();
-        w->resumeJob(QString::fromStdString(buildRelaunchLine(d)));
+        w->resumeJob(QString::fromStdString(buildRelaunchLine(d, kDpi)));
         QVERIFY(idle());
         QCOMPARE(prompter.texts, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(QFile::exists(out("r.txt")), runs);
         QCOMPARE(main.summaries.size(), runs ? 1 : 0);
         if (runs) {
-            QCOMPARE(main.summaries.first().status, std::string("Done"));
+            QCOMPARE(main.summaries.first().status, RunStatus::Done);
             QCOMPARE(main.summaries.first().recordsFound, std::uint64_t(300));
         }
         QVERIFY(inputsFrame()->isEnabled());
@@ -501,7 +510,7 @@ private slots:
         QVERIFY(idle());
         QCOMPARE(main.summaries.size(), 1);
         const RunSummary& s = main.summaries.first();
-        QCOMPARE(s.status, std::string("Done"));
+        QCOMPARE(s.status, RunStatus::Done);
         QCOMPARE(s.recordsFound, std::uint64_t(300));
         QCOMPARE(s.recordsTotal, std::uint64_t(300));
         QCOMPARE(s.filesCreated, std::uint64_t(1));
@@ -511,8 +520,8 @@ private slots:
         QVERIFY(main.status.contains("PARSING..."));
         QVERIFY(main.status.contains("current record:300 found:300 records"));
         QCOMPARE(main.status.last(), QString(""));
-        QCOMPARE(main.states.first(), std::make_tuple(false, false, false));
-        QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
+        QCOMPARE(main.states.first(), CommandState::JobBusy);
+        QCOMPARE(main.states.last(), CommandState::Ready);
         QVERIFY(!progressTimer()->isActive());
         QCOMPARE(lines(readAll(out("o.txt"))), 300);
         QVERIFY(!w->isRunning());
@@ -531,7 +540,7 @@ private slots:
         QRegularExpression shape(R"(^Error : \[Fatal\] .+ -?\d+ \(\d+,\d+\)\r\n[0-9.]+ Seconds$)");
         QVERIFY2(shape.match(prompter.texts.first()).hasMatch(), qPrintable(prompter.texts.first()));
         QVERIFY(main.summaries.isEmpty());
-        QCOMPARE(main.states.last(), std::make_tuple(true, false, false));
+        QCOMPARE(main.states.last(), CommandState::Ready);
         QVERIFY(!progressTimer()->isActive());
         QVERIFY(inputsFrame()->isEnabled() && !stopFrame()->isVisibleTo(w.get()));
         int written = lines(readAll(out("o.txt")));
@@ -639,7 +648,7 @@ private slots:
         QVERIFY(asked > 0 && asked < 400000);
         QCOMPARE(later, asked);
         QCOMPARE(main.summaries.size(), 1);
-        QCOMPARE(main.summaries.first().status, std::string("Done"));
+        QCOMPARE(main.summaries.first().status, RunStatus::Done);
         QCOMPARE(main.summaries.first().recordsFound, std::uint64_t(400000));
         QVERIFY(process.started.isEmpty());
     }
@@ -660,7 +669,7 @@ private slots:
         QVERIFY(main.summaries.isEmpty());
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 1);
-        RelaunchData d = parseRelaunchLine(process.started.first().toStdString());
+        RelaunchData d = parseRelaunchLine(process.started.first().toStdString(), kDpi);
         QCOMPARE(d.reason, std::string("stop"));
         QVERIFY(d.counts.recordsFound > 0 && d.counts.recordsFound < 400000);
         QCOMPARE(d.counts.recordsFound, answered);
@@ -704,7 +713,7 @@ private slots:
         QCOMPARE(process.started.size(), 1);
         QCOMPARE(main.shutdowns, 0);
         QCOMPARE(main.summaries.size(), 1);
-        QCOMPARE(main.summaries.first().status, std::string("Done"));
+        QCOMPARE(main.summaries.first().status, RunStatus::Done);
         QCOMPARE(lines(readAll(out("o.txt"))), 300);
         QVERIFY(inputsFrame()->isEnabled());
 
@@ -715,7 +724,7 @@ private slots:
         w->stop();
         QVERIFY(idle());
         QCOMPARE(main.summaries.size(), 2);
-        QCOMPARE(main.summaries.last().status, std::string("Canceled"));
+        QCOMPARE(main.summaries.last().status, RunStatus::Canceled);
         QCOMPARE(main.summaries.last().recordsFound, static_cast<std::uint64_t>(lines(readAll(out("o.txt")))));
         QVERIFY(inputsFrame()->isEnabled());
     }
@@ -793,13 +802,14 @@ private slots:
         main.dialogs.next = FileChoice{"/data/dumps/content.rdf.u8", "content.rdf.u8"};
         w->browseDump();
         QCOMPARE(main.dialogs.last.title, QString("Open RDF File"));
-        QCOMPARE(main.dialogs.last.flags, 4096);
+        QCOMPARE(main.dialogs.last.options, FileDialogOptions(FileDialogOption::MustExist));
         QCOMPARE(dumpEdit()->text(), QString("/data/dumps/content.rdf.u8"));
         QCOMPARE(main.remembered.dumpFolder, std::string("/data/dumps/"));
         QCOMPARE(main.folderWrites, 1);
         main.dialogs.next.reset(); // cancelled
         w->browseOutput();
         QCOMPARE(main.dialogs.last.title, QString("Save output"));
+        QCOMPARE(main.dialogs.last.options, FileDialogOptions(FileDialogOption::ConfirmOverwrite));
         QCOMPARE(main.folderWrites, 1);
         QCOMPARE(outputEdit()->text(), QString(""));
     }

@@ -28,7 +28,7 @@ RunSummary sampleRun() {
     s.recordsTotal = 1234567;
     s.recordsFound = 42;
     s.totalSeconds = 3725;
-    s.status = "Done";
+    s.status = RunStatus::Done;
     return s;
 }
 
@@ -122,7 +122,7 @@ void SummaryDialogTest::showsValues_data() {
                                                "01 hour  02 minute  05 seconds", "Done"};
 
     RunSummary nothing;
-    nothing.status = "Canceled";
+    nothing.status = RunStatus::Canceled;
     QTest::newRow("empty run") << nothing
                                << QStringList{"", "", "", "", "", "0", "0", "0", "00 hour  00 minute  00 seconds",
                                               "Canceled"};
@@ -155,30 +155,25 @@ void SummaryDialogTest::showsValues() {
 }
 
 void SummaryDialogTest::statusColour_data() {
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<RunStatus>("status");
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("Canceled") << "Canceled" << QColor(255, 0, 0);
-    QTest::newRow("Done") << "Done" << QColor(0, 0, 255);
-    QTest::newRow("other case") << "canceled" << QColor(0, 0, 255);
-    QTest::newRow("trailing blank") << "Canceled " << QColor(0, 0, 255);
-    QTest::newRow("empty") << "" << QColor(0, 0, 255);
+    QTest::newRow("Canceled") << RunStatus::Canceled << QColor(255, 0, 0);
+    QTest::newRow("Done") << RunStatus::Done << QColor(0, 0, 255);
 }
 
 void SummaryDialogTest::statusColour() {
-    QFETCH(QString, status);
+    QFETCH(RunStatus, status);
     QFETCH(QColor, colour);
     RunSummary run = sampleRun();
-    run.status = status.toStdString();
+    run.status = status;
     SummaryDialog dlg(run);
     QCOMPARE(value(dlg, 9)->palette().color(QPalette::WindowText), colour);
     // The other values keep the ordinary text colour.
     QVERIFY(value(dlg, 8)->palette().color(QPalette::WindowText) != colour);
 
     // And the label really paints in it.
-    if (!status.isEmpty()) {
-        dlg.show();
-        QVERIFY(hasPixelNear(value(dlg, 9)->grab().toImage(), colour));
-    }
+    dlg.show();
+    QVERIFY(hasPixelNear(value(dlg, 9)->grab().toImage(), colour));
 }
 
 void SummaryDialogTest::shadesEveryOtherRow() {

@@ -25,7 +25,8 @@ using namespace tallowby;
 
 namespace {
 
-using State = std::tuple<bool, bool, bool>;
+// A call of the host's: a command state, or the lamp alone.
+using State = QString;
 
 struct FakeDialogs : FileDialogs {
     std::optional<FileChoice> next;
@@ -65,9 +66,14 @@ struct FakeHost : ViewerHost {
     std::function<void(bool ready, bool lampOnly)> duringStateChange;
 
     void setStatusText(const QString& t) override { status << t; }
-    void setCommandState(bool ready, bool lampOnly, bool viewerCall) override {
-        states << State{ready, lampOnly, viewerCall};
-        if (duringStateChange) duringStateChange(ready, lampOnly);
+    void setCommandState(CommandState state) override {
+        const bool ready = state == CommandState::Ready;
+        states << (ready ? "ready" : state == CommandState::ViewerBusy ? "viewer busy" : "job busy");
+        if (duringStateChange) duringStateChange(ready, false);
+    }
+    void setLamp(Lamp lamp) override {
+        states << (lamp == Lamp::Ready ? "lamp ready" : "lamp busy");
+        if (duringStateChange) duringStateChange(lamp == Lamp::Ready, true);
     }
     FileDialogs& fileDialogs() override { return dialogs; }
     RememberedFolders& folders() override { return remembered; }
@@ -348,11 +354,11 @@ void ViewerWindowTest::statusAndBusyCallsOfALoad() {
     // Loading starts busy; the page fill in between changes only the lamp.
     QCOMPARE(
         m_host->states,
-        (QList<State>{{false, false, true}, {false, true, false}, {true, true, false}, {true, false, true}}));
+        (QList<State>{"viewer busy", "lamp busy", "lamp ready", "ready"}));
 
     m_host->states.clear();
     QTest::mouseClick(nextButton(), Qt::LeftButton);
-    QCOMPARE(m_host->states, (QList<State>{{false, true, false}, {true, true, false}}));
+    QCOMPARE(m_host->states, (QList<State>{"lamp busy", "lamp ready"}));
 
     // One line still gets the plural; a path is shown as it is, % and all.
     writeBytes(file("one %1 %2.txt"), "single\r\n");
@@ -381,7 +387,7 @@ void ViewerWindowTest::unreadableFileSaysWhyAndShowsNothing() {
     QCOMPARE(lineCountLabel()->text(), QString(" of 0 "));
     QCOMPARE(cell(0, 0), QString());
     // The commands are ready again and the buttons do nothing.
-    QCOMPARE(m_host->states.last(), (State{true, false, true}));
+    QCOMPARE(m_host->states.last(), State("ready"));
     QTest::mouseClick(nextButton(), Qt::LeftButton);
     QCOMPARE(m_viewer->startRow(), std::uint64_t(1));
 }
@@ -503,7 +509,7 @@ void ViewerWindowTest::loadFromFile() {
         r.filter,
         QString("txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
                 "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*"));
-    QCOMPARE(r.flags, 4096);
+    QCOMPARE(r.options, FileDialogOptions(FileDialogOption::MustExist));
     QCOMPARE(m_prompter->texts, messages);
     if (opens) {
         QCOMPARE(m_host->remembered.viewerFolder, (m_dir->path() + "/").toStdString());

@@ -186,6 +186,7 @@ private slots:
     void fieldBarToolIds();
 
     void shortcutRunsOneEnabledTool();
+    void connectedToolsRunTheirSlot();
     void toolBarThatKeepsAccessKeys();
 };
 
@@ -859,6 +860,50 @@ void CommandBarTest::shortcutRunsOneEnabledTool()
     const QString key = QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText);
     QCOMPARE(bar.band("mTask")->tool("mNewPrj")->action()->text(), "&New Project\t" + key);
     QCOMPARE(bar.band("toolbar")->tool("mNewPrj")->action()->text(), QString("New Project"));
+}
+
+// A slot connected to a key runs for a click of any of its tools, in every
+// band, by the user, a shortcut or the program; never for a disabled tool,
+// a separator or a tool of another key.
+void CommandBarTest::connectedToolsRunTheirSlot()
+{
+    CommandBar bar;
+    buildMainLayout(bar);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QToolBar* toolBar = bar.createToolBar("toolbar", &window);
+    layout->addWidget(toolBar);
+    bar.setShortcut("mNewPrj", QKeySequence(Qt::CTRL | Qt::Key_N), &window);
+    int runs = 0;
+    QCOMPARE(bar.connectTool("mNewPrj", &window, [&runs] { ++runs; }), 3);
+    QCOMPARE(bar.connectTool(Spt, &window, [&runs] { runs += 100; }), 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    for (CommandTool* tool : {bar.band("toolbar")->tool("mNewPrj"), bar.band("mTask")->tool("mNewPrj"),
+                              bar.band("tbar")->childBand("mParse")->tool("mNewPrj")}) {
+        runs = 0;
+        bar.click(tool);
+        QCOMPARE(runs, 1);
+    }
+    runs = 0;
+    bar.click(bar.band("toolbar")->tool("mLoadPrj"));
+    bar.click(bar.band("toolbar")->tool(2)); // a separator
+    QCOMPARE(runs, 0);
+
+    QAction* newPrj = bar.band("toolbar")->tool("mNewPrj")->action();
+    auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(newPrj));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(runs, 2);
+
+    for (CommandTool* tool : bar.allTools())
+        tool->setEnabled(false);
+    bar.click(bar.band("mTask")->tool("mNewPrj"));
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(runs, 2);
 }
 
 // A window's own tool bar may keep its captions' access keys: the key is

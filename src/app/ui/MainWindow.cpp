@@ -207,7 +207,15 @@ void MainWindow::buildCommandBar() {
     tb->setMovable(false);
     addToolBar(Qt::TopToolBarArea, tb);
 
-    connect(m_commands, &CommandBar::toolClick, this, &MainWindow::onCommand);
+    m_commands->connectTool("mParse", this, &MainWindow::showJobView);
+    m_commands->connectTool("mView", this, &MainWindow::showViewer);
+    m_commands->connectTool("mIntroduction", this, &MainWindow::showIntroduction);
+    m_commands->connectTool("mNewPrj", this, &MainWindow::newProject);
+    m_commands->connectTool("mLoadPrj", this, &MainWindow::loadProject);
+    m_commands->connectTool("mSavePrj", this, &MainWindow::saveProject);
+    m_commands->connectTool("mLoadFromFile", this, &MainWindow::loadFromFile);
+    m_commands->connectTool("mAbout", this, &MainWindow::showAbout);
+    m_commands->connectTool("mExit", this, &MainWindow::quit);
     connect(m_commands, &CommandBar::childBandChange, this, &MainWindow::onBandChanged);
 }
 
@@ -233,7 +241,7 @@ bool MainWindow::start(const QString& argumentText) {
 
     placeFrame();
 
-    if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mParse"));
+    showJobView();
     m_layoutTimer->start();
     setStatusText("");
     loadFolders(foldersFile(), m_folders);
@@ -282,14 +290,13 @@ bool isProjectFile(const QString& path) { return path.endsWith(".mqp", Qt::CaseI
 } // namespace
 
 void MainWindow::openFile(const QString& path) {
-    CommandBand* mFile = m_commands->band("mFile");
     if (isProjectFile(path)) {
-        if (m_jobWindow->loadProject(path) && mFile) onCommand(mFile->tool("mParse"));
+        if (m_jobWindow->loadProject(path)) showJobView();
         return;
     }
     // Any other file opens in the viewer, which comes forward.
     m_viewer->openFile(path);
-    if (mFile) onCommand(mFile->tool("mView"));
+    showViewer();
 }
 
 void MainWindow::receiveFile(const QString& path) {
@@ -392,10 +399,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::setStatusText(const QString& text) { m_statusLabel->setText(text); }
 
-void MainWindow::setCommandState(bool ready, bool lampOnly, bool viewerCall) {
-    m_lampGreen = ready;
-    m_lamp->setPixmap(m_lampPictures[ready ? 1 : 0]);
-    if (lampOnly) return;
+void MainWindow::setLamp(Lamp lamp) {
+    m_lampGreen = lamp == Lamp::Ready;
+    m_lamp->setPixmap(m_lampPictures[m_lampGreen ? 1 : 0]);
+}
+
+void MainWindow::setCommandState(CommandState state) {
+    const bool ready = state == CommandState::Ready;
+    // Ready after a viewer's load gives back what the load took, and leaves
+    // STOP to the job.
+    const bool viewerCall =
+        state == CommandState::ViewerBusy || (ready && m_commandState == CommandState::ViewerBusy);
+    m_commandState = state;
+    setLamp(ready ? Lamp::Ready : Lamp::Busy);
     for (CommandTool* t : m_commands->allTools()) t->setEnabled(ready);
     if (CommandBand* tbar = m_commands->band("tbar")) {
         for (int p = 0; p < tbar->childBandCount(); ++p) {
@@ -424,26 +440,16 @@ double MainWindow::twipsPerPixel() const {
     return 1440.0 / dpi;
 }
 
-JobWindowHost::Placement MainWindow::placement() const {
-    double tpp = twipsPerPixel();
-    QRect g = geometry();
-    Placement p;
-    p.left = std::round(g.x() * tpp);
-    p.top = std::round(g.y() * tpp);
-    p.width = std::round(g.width() * tpp);
-    p.height = std::round(g.height() * tpp);
-    p.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    return p;
+QRect MainWindow::placement() const { return geometry(); }
+
+Qt::WindowStates MainWindow::placementState() const {
+    return windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
 }
 
-void MainWindow::setPlacement(const Placement& p) {
-    double tpp = twipsPerPixel();
-    if (p.width > 0 && p.height > 0) {
-        setGeometry(static_cast<int>(p.left / tpp), static_cast<int>(p.top / tpp), static_cast<int>(p.width / tpp),
-                    static_cast<int>(p.height / tpp));
-    }
-    if (p.state == 1) setWindowState(Qt::WindowMinimized);
-    else if (p.state == 2) setWindowState(Qt::WindowMaximized);
+void MainWindow::setPlacement(const QRect& geometry, Qt::WindowStates state) {
+    if (geometry.width() > 0 && geometry.height() > 0) setGeometry(geometry);
+    if (state & Qt::WindowMinimized) setWindowState(Qt::WindowMinimized);
+    else if (state & Qt::WindowMaximized) setWindowState(Qt::WindowMaximized);
     else setWindowState(Qt::WindowNoState);
     // The job window fits the restored window as it fitted the first one,
     // once the window system has given the window its size.
@@ -464,7 +470,7 @@ void MainWindow::showSummary(const RunSummary& values) {
         m_folders.viewerFolder = folderOfChoice(info.absoluteFilePath().toStdString(), info.fileName().toStdString());
         saveFolders();
         m_viewer->openFile(output);
-        if (CommandBand* mFile = m_commands->band("mFile")) onCommand(mFile->tool("mView"));
+        showViewer();
     };
     execModal(summary);
 }
@@ -535,37 +541,26 @@ void MainWindow::enterView(View v) {
     }
 }
 
-void MainWindow::onCommand(CommandTool* tool) {
-    if (!tool) return;
-    const QString key = tool->key();
+void MainWindow::showChildBand(const char* key) {
     CommandBand* tbar = m_commands->band("tbar");
-    auto makeCurrent = [tbar](const char* childKey) {
-        if (!tbar) return;
-        CommandBand* child = tbar->childBand(childKey);
-        if (child && tbar->currentChildBand() != child) tbar->setCurrentChildBand(child);
-    };
-    if (key == "mParse") {
-        enterView(View::Job);
-        makeCurrent("mParse");
-    } else if (key == "mView") {
-        enterView(View::Viewer);
-        makeCurrent("mView");
-    } else if (key == "mIntroduction") {
-        enterView(View::Introduction);
-        makeCurrent("mHelp");
-    } else if (key == "mNewPrj") {
-        newProject();
-    } else if (key == "mLoadPrj") {
-        loadProject();
-    } else if (key == "mSavePrj") {
-        saveProject();
-    } else if (key == "mLoadFromFile") {
-        loadFromFile();
-    } else if (key == "mAbout") {
-        showAbout();
-    } else if (key == "mExit") {
-        quit();
-    }
+    if (!tbar) return;
+    CommandBand* child = tbar->childBand(key);
+    if (child && tbar->currentChildBand() != child) tbar->setCurrentChildBand(child);
+}
+
+void MainWindow::showJobView() {
+    enterView(View::Job);
+    showChildBand("mParse");
+}
+
+void MainWindow::showViewer() {
+    enterView(View::Viewer);
+    showChildBand("mView");
+}
+
+void MainWindow::showIntroduction() {
+    enterView(View::Introduction);
+    showChildBand("mHelp");
 }
 
 void MainWindow::newProject() {
@@ -574,8 +569,9 @@ void MainWindow::newProject() {
 }
 
 void MainWindow::saveProject() {
-    std::optional<FileChoice> choice = m_dialogs.save(
-        {"Save Project", "", QString::fromStdString(m_folders.projectSaveFolder), "Tallowby Project File (*.mqp)|*.mqp", 2});
+    std::optional<FileChoice> choice =
+        m_dialogs.save({"Save Project", "", QString::fromStdString(m_folders.projectSaveFolder),
+                        "Tallowby Project File (*.mqp)|*.mqp", FileDialogOption::ConfirmOverwrite});
     if (!choice || choice->path.isEmpty()) return;
     m_folders.projectSaveFolder = folderOfChoice(choice->path.toStdString(), choice->fileTitle.toStdString());
     saveFolders();
@@ -583,9 +579,9 @@ void MainWindow::saveProject() {
 }
 
 void MainWindow::loadProject() {
-    std::optional<FileChoice> choice =
-        m_dialogs.open({"Load Project", "", QString::fromStdString(m_folders.projectLoadFolder),
-                        "Tallowby Project File (*.mqp)|*.mqp|All Files (*.*)|*.*", 4096});
+    std::optional<FileChoice> choice = m_dialogs.open(
+        {"Load Project", "", QString::fromStdString(m_folders.projectLoadFolder),
+         "Tallowby Project File (*.mqp)|*.mqp|All Files (*.*)|*.*", FileDialogOption::MustExist});
     if (!choice || choice->path.isEmpty()) return;
     m_folders.projectLoadFolder = folderOfChoice(choice->path.toStdString(), choice->fileTitle.toStdString());
     saveFolders();

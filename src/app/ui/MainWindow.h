@@ -71,13 +71,15 @@ public:
 
     // Services of the other windows.
     void setStatusText(const QString& text) override;
-    void setCommandState(bool ready, bool lampOnly, bool viewerCall) override;
+    void setCommandState(CommandState state) override;
+    void setLamp(Lamp lamp) override;
     void quit() override;
     FileDialogs& fileDialogs() override { return m_dialogs; }
     RememberedFolders& folders() override { return m_folders; }
     void saveFolders() override;
-    Placement placement() const override;
-    void setPlacement(const Placement& p) override;
+    QRect placement() const override;
+    Qt::WindowStates placementState() const override;
+    void setPlacement(const QRect& geometry, Qt::WindowStates state) override;
     void showJobWindow() override;
     void showSummary(const RunSummary& values) override;
     void showProgress(double fraction, double secondsLeft) override;
@@ -92,6 +94,10 @@ public:
     int layoutPasses() const { return m_layoutPasses; }
 
 public slots:
+    // The views: the job window, the viewer, the introduction.
+    void showJobView();
+    void showViewer();
+    void showIntroduction();
     void newProject();
     void loadProject();
     void saveProject();
@@ -99,7 +105,6 @@ public slots:
     void showAbout();
 
 private slots:
-    void onCommand(tallowby::CommandTool* tool);
     void onBandChanged(tallowby::CommandBand* band);
 
 protected:
@@ -124,6 +129,8 @@ private:
     // The job window at its designed size, or the room there is.
     void fitJobWindow();
     void enterView(View v);
+    // Makes the side strip show the child band of that key.
+    void showChildBand(const char* key);
     // The Task menu's commands as a view leaves them (other bands keep theirs).
     void setTaskStates(bool project, bool loadFromFile);
     std::string foldersFile() const;
@@ -142,6 +149,7 @@ private:
     RememberedFolders m_folders;
     View m_view = View::Job;
     bool m_lampGreen = true;
+    CommandState m_commandState = CommandState::Ready;
     QPixmap m_lampPictures[2]; // 0 red (busy), 1 green (ready)
 
     CommandBar* m_commands = nullptr;

@@ -73,14 +73,15 @@ std::optional<FileChoice> choice(const QString& path) {
 std::optional<FileChoice> QtFileDialogs::open(const FileDialogRequest& r) {
     QString start = r.initialFolder.isEmpty() ? QString() : QDir(r.initialFolder).filePath(r.fileName);
     QString path = QFileDialog::getOpenFileName(m_parent, r.title, start, qtFilter(r.filter));
-    // The dialog itself only offers existing files (flag 4096).
+    // The dialog itself only offers existing files (MustExist).
     return choice(path);
 }
 
 std::optional<FileChoice> QtFileDialogs::save(const FileDialogRequest& r) {
     QString start = r.initialFolder.isEmpty() ? QString() : QDir(r.initialFolder).filePath(r.fileName);
     QFileDialog::Options options;
-    if (!(r.flags & 2)) options |= QFileDialog::DontConfirmOverwrite;
+    if (!r.options.testFlag(FileDialogOption::ConfirmOverwrite))
+        options |= QFileDialog::DontConfirmOverwrite;
     QString path = QFileDialog::getSaveFileName(m_parent, r.title, start, qtFilter(r.filter), nullptr, options);
     return choice(path);
 }

@@ -59,8 +59,9 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     auto* kindLabel = new QLabel("File t&ype", m_inputsFrame);
     m_kindList = new QListWidget(m_inputsFrame);
     m_kindList->setObjectName("kindList");
-    m_kindList->addItem(q(fileTypeText(kStructureDump)));
-    m_kindList->addItem(q(fileTypeText(kContentDump)));
+    // The rows are the kinds' stored numbers.
+    m_kindList->addItem(q(fileTypeText(DumpKind::Structure)));
+    m_kindList->addItem(q(fileTypeText(DumpKind::Content)));
     // The list is a single stop on the way through the window; with the
     // selection already on one item, only its frame tells that it has the
     // focus. The frame keeps its thickness, so the two items always fit.
@@ -201,13 +202,18 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     connect(m_stopButton, &QPushButton::clicked, this, &JobWindow::stop);
     connect(m_browseDumpButton, &QPushButton::clicked, this, &JobWindow::browseDump);
     connect(m_browseOutputButton, &QPushButton::clicked, this, &JobWindow::browseOutput);
-    connect(m_fieldCommands, &CommandBar::toolClick, this, &JobWindow::onFieldTool);
+    m_fieldCommands->connectTool("Default", this, &JobWindow::loadDefaultFields);
+    m_fieldCommands->connectTool("Add", this, &JobWindow::addField);
+    m_fieldCommands->connectTool("Edit", this, &JobWindow::editField);
+    m_fieldCommands->connectTool("Delete", this, &JobWindow::deleteField);
+    m_fieldCommands->connectTool("Up", this, &JobWindow::moveFieldUp);
+    m_fieldCommands->connectTool("Down", this, &JobWindow::moveFieldDown);
     connect(m_kindList, &QListWidget::currentRowChanged, this, &JobWindow::onKindChanged);
     connect(m_fieldGrid, &QTableWidget::itemSelectionChanged, this, &JobWindow::onFieldRowChanged);
     m_dumpEdit->installEventFilter(this);
     m_outputEdit->installEventFilter(this);
 
-    m_kindList->setCurrentRow(kContentDump);
+    setDumpKind(DumpKind::Content);
     onKindChanged();
     onFieldRowChanged();
     grid->setVerticalSpacing(4);
@@ -223,6 +229,15 @@ JobWindow::~JobWindow() {
 }
 
 // ---- the job as the controls hold it ----------------------------------------
+
+double JobWindow::logicalDpi() const {
+    // The main window's screen, which the placement in the line is of.
+    return window()->logicalDpiX();
+}
+
+DumpKind JobWindow::dumpKind() const { return dumpKindFromIndex(m_kindList->currentRow()); }
+
+void JobWindow::setDumpKind(DumpKind kind) { m_kindList->setCurrentRow(dumpKindIndex(kind)); }
 
 FieldList JobWindow::fieldRows() const {
     FieldList fields;
@@ -251,7 +266,7 @@ void JobWindow::setFieldRows(const FieldList& fields) {
 
 JobSettings JobWindow::settings() const {
     JobSettings job;
-    job.dumpKind = m_kindList->currentRow();
+    job.dumpKind = dumpKind();
     job.dumpPath = s(m_dumpEdit->text());
     job.outputPath = s(m_outputEdit->text());
     job.fields = fieldRows();
@@ -262,7 +277,7 @@ JobSettings JobWindow::settings() const {
 }
 
 void JobWindow::applySettings(const JobSettings& job) {
-    m_kindList->setCurrentRow(job.dumpKind);
+    setDumpKind(job.dumpKind);
     m_dumpEdit->setText(q(job.dumpPath));
     m_outputEdit->setText(q(job.outputPath));
     m_filterEdit->setText(q(job.filter));
@@ -273,7 +288,7 @@ void JobWindow::applySettings(const JobSettings& job) {
 }
 
 void JobWindow::clearJob() {
-    m_kindList->setCurrentRow(kContentDump);
+    setDumpKind(DumpKind::Content);
     m_dumpEdit->setText("");
     m_outputEdit->setText("");
     m_splitEdit->setText("");
@@ -306,7 +321,7 @@ bool JobWindow::loadProject(const QString& path) {
 }
 
 void JobWindow::onKindChanged() {
-    m_filterLabel->setText(m_kindList->currentRow() == kStructureDump ? kRootCaption : kFilterCaption);
+    m_filterLabel->setText(dumpKind() == DumpKind::Structure ? kRootCaption : kFilterCaption);
 }
 
 // ---- PARSE: validation and the kind check -------------------------------------
@@ -316,14 +331,14 @@ void JobWindow::parse() {
     JobSettings job = settings();
     if (auto bad = validateJob(job)) {
         m_prompter.message(q(bad->message));
-        if (bad->check == 6) m_outputEdit->setText(q(job.outputPath));
+        if (bad->check == ValidationCheck::BadExtension) m_outputEdit->setText(q(job.outputPath));
         return;
     }
 
     makeOutputWritable(job.outputPath);
 
     m_startTime = m_clock.seconds();
-    m_host.setCommandState(false, false, false);
+    m_host.setCommandState(CommandState::JobBusy);
     m_host.showProgress(-1, -1); // what a failed run left
     m_host.setStatusText(msg::kCheckingType);
     describeJob(job, m_summary);
@@ -344,7 +359,7 @@ void JobWindow::onCheckEnded(const JobRunner::CheckResult& result) {
     case JobRunner::CheckResult::Outcome::Stopped: break;
     }
     // The document ended before any verdict: an XML file, but not a dump.
-    m_host.setCommandState(true, false, false);
+    m_host.setCommandState(CommandState::Ready);
     m_host.setStatusText("");
     m_prompter.message(q(noVerdictMessage(s(m_dumpEdit->text()))));
 }
@@ -353,35 +368,29 @@ void JobWindow::onCheckEnded(const JobRunner::CheckResult& result) {
 
 void JobWindow::handOver(const std::string& reason) {
     RelaunchData d;
-    d.dumpKind = m_kindList->currentRow();
-    d.dumpPath = s(m_dumpEdit->text());
-    d.outputPath = s(m_outputEdit->text());
-    d.fields = fieldRows();
-    d.filter = s(m_filterEdit->text());
-    d.splitText = s(m_splitEdit->text());
-    JobWindowHost::Placement p = m_host.placement();
-    d.left = p.left;
-    d.top = p.top;
-    d.width = p.width;
-    d.height = p.height;
-    d.windowState = p.state;
+    d.job = settings();
+    const QRect geometry = m_host.placement();
+    d.placement = {geometry.x(), geometry.y(), geometry.width(), geometry.height()};
+    const Qt::WindowStates state = m_host.placementState();
+    d.windowState = state & Qt::WindowMinimized   ? WindowState::Minimized
+                    : state & Qt::WindowMaximized ? WindowState::Maximized
+                                                  : WindowState::Normal;
     // The check or run has ended: its counts are those it stopped at.
     d.counts = m_runner.progress().counts;
     d.elapsedSeconds = m_clock.seconds() - m_startTime;
     d.summaryFilter = m_summary.filter;
     d.summarySplitFile = m_summary.splitFile;
     d.reason = reason;
-    d.repair = m_repairCheck->isChecked();
     // What the run mended so far goes to the summary of the new process.
-    if (d.repair) d.repaired = m_runner.repairedCounts();
-    const std::string line = buildRelaunchLine(d);
+    if (d.job.repair) d.repaired = m_runner.repairedCounts();
+    const std::string line = buildRelaunchLine(d, logicalDpi());
 
     std::string argumentText = line.substr(line.find_first_not_of(' '));
     if (!m_process.startSelf(q(argumentText))) {
         // Ending now would lose the job: this process carries on with it
         // instead, as the new one would have.
         m_progressTimer->stop();
-        m_host.setCommandState(true, false, false);
+        m_host.setCommandState(CommandState::Ready);
         m_host.setStatusText("");
         m_host.showProgress(-1, -1);
         resumeJob(q(argumentText));
@@ -411,19 +420,15 @@ void JobWindow::stop() {
 // ---- restoring a handed-over job ---------------------------------------------------
 
 void JobWindow::resumeJob(const QString& line) {
-    RelaunchData d = parseRelaunchLine(s(line));
-    m_kindList->setCurrentRow(d.dumpKind);
-    m_dumpEdit->setText(q(d.dumpPath));
-    m_outputEdit->setText(q(d.outputPath));
-    setFieldRows(d.fields);
-    m_filterEdit->setText(q(d.filter));
-    m_splitEdit->setText(q(d.splitText));
-    m_repairCheck->setChecked(d.repair);
-    m_host.setPlacement({d.left, d.top, d.width, d.height, static_cast<int>(d.windowState)});
+    RelaunchData d = parseRelaunchLine(s(line), logicalDpi());
+    applySettings(d.job);
+    const Qt::WindowStates states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+    m_host.setPlacement(QRect(d.placement.left, d.placement.top, d.placement.width, d.placement.height),
+                        states[static_cast<int>(d.windowState)]);
 
-    m_summary.fileType = fileTypeText(m_kindList->currentRow());
-    m_summary.dumpPath = d.dumpPath;
-    m_summary.outputPath = d.outputPath;
+    m_summary.fileType = fileTypeText(dumpKind());
+    m_summary.dumpPath = d.job.dumpPath;
+    m_summary.outputPath = d.job.outputPath;
     m_summary.filter = d.summaryFilter;
     m_summary.splitFile = d.summarySplitFile;
     m_summary.filesCreated = d.counts.filesCreated;
@@ -437,10 +442,10 @@ void JobWindow::resumeJob(const QString& line) {
     repaint();
 
     if (d.reason == "stop") {
-        m_summary.status = "Canceled";
+        m_summary.status = RunStatus::Canceled;
         m_host.showSummary(m_summary);
     } else {
-        VerdictDecision v = decideVerdict(m_kindList->currentRow(), d.reason);
+        VerdictDecision v = decideVerdict(dumpKind(), d.reason);
         switch (v.action) {
         case VerdictAction::Run: runExtraction(); break;
         case VerdictAction::WrongKind: m_prompter.message(q(v.message)); break;
@@ -459,7 +464,7 @@ void JobWindow::resumeJob(const QString& line) {
 void JobWindow::runExtraction() {
     if (isRunning()) return;
     m_startTime = m_clock.seconds();
-    m_host.setCommandState(false, false, false);
+    m_host.setCommandState(CommandState::JobBusy);
     m_host.showProgress(-1, -1); // what a failed run left
     m_progressTimer->start();
     m_host.setStatusText(msg::kParsing);
@@ -488,7 +493,7 @@ void JobWindow::onExtractionEnded(const JobRunner::ExtractionResult& result) {
     m_summary = m_runner.summary();
     refreshProgress();
     m_progressTimer->stop();
-    m_host.setCommandState(true, false, false);
+    m_host.setCommandState(CommandState::Ready);
     m_host.setStatusText("");
     m_host.showProgress(-1, -1);
     m_host.showSummary(m_summary);
@@ -508,7 +513,7 @@ void JobWindow::showRunError(const JobRunner::Failure& failure, bool extraction)
             m_host.showProgress(static_cast<double>(p.parsedBytes) / static_cast<double>(p.totalBytes), -1);
     }
     m_prompter.message(q(text));
-    m_host.setCommandState(true, false, false);
+    m_host.setCommandState(CommandState::Ready);
     m_host.setStatusText("");
 }
 
@@ -571,7 +576,8 @@ void JobWindow::onFieldRowChanged() {
 }
 
 void JobWindow::loadDefaultFields() {
-    setFieldRows(defaultFields(m_kindList->currentRow() == kContentDump ? kContentDump : kStructureDump));
+    setFieldRows(defaultFields(dumpKind() == DumpKind::Content ? DumpKind::Content : DumpKind::Structure));
+    onFieldRowChanged();
 }
 
 void JobWindow::moveFieldRow(int delta) {
@@ -586,39 +592,41 @@ void JobWindow::moveFieldRow(int delta) {
     m_fieldGrid->setCurrentCell(to, 0);
 }
 
-void JobWindow::onFieldTool(CommandTool* tool) {
-    if (!tool) return;
-    switch (tool->id()) {
-    case DefaultTool: loadDefaultFields(); break;
-    case AddTool:
-    case EditTool: {
+void JobWindow::addField() {
+    FieldDialog dialog(m_fieldGrid, m_prompter, this);
+    dialog.exec();
+    onFieldRowChanged();
+}
+
+void JobWindow::editField() {
+    int r = m_fieldGrid->currentRow();
+    if (r >= 0) {
         FieldDialog dialog(m_fieldGrid, m_prompter, this);
-        if (tool->id() == EditTool) {
-            int r = m_fieldGrid->currentRow();
-            if (r < 0) break;
-            dialog.startEdit(m_fieldGrid->item(r, 0) ? m_fieldGrid->item(r, 0)->text() : QString(),
-                             m_fieldGrid->item(r, 1) ? m_fieldGrid->item(r, 1)->text() : QString());
-        }
+        dialog.startEdit(m_fieldGrid->item(r, 0) ? m_fieldGrid->item(r, 0)->text() : QString(),
+                         m_fieldGrid->item(r, 1) ? m_fieldGrid->item(r, 1)->text() : QString());
         dialog.exec();
-        break;
     }
-    case DeleteTool:
-        if (m_fieldGrid->rowCount() == 0) return;
-        if (m_fieldGrid->rowCount() == 1) m_fieldGrid->setRowCount(0);
-        else if (m_fieldGrid->currentRow() >= 0) m_fieldGrid->removeRow(m_fieldGrid->currentRow());
-        break;
-    case UpTool:
-        m_fieldGrid->setFocus();
-        if (m_fieldGrid->currentRow() <= 0) return;
-        moveFieldRow(-1);
-        break;
-    case DownTool:
-        m_fieldGrid->setFocus();
-        if (m_fieldGrid->currentRow() < 0 || m_fieldGrid->currentRow() >= m_fieldGrid->rowCount() - 1) return;
-        moveFieldRow(+1);
-        break;
-    default: return;
-    }
+    onFieldRowChanged();
+}
+
+void JobWindow::deleteField() {
+    if (m_fieldGrid->rowCount() == 0) return;
+    if (m_fieldGrid->rowCount() == 1) m_fieldGrid->setRowCount(0);
+    else if (m_fieldGrid->currentRow() >= 0) m_fieldGrid->removeRow(m_fieldGrid->currentRow());
+    onFieldRowChanged();
+}
+
+void JobWindow::moveFieldUp() {
+    m_fieldGrid->setFocus();
+    if (m_fieldGrid->currentRow() <= 0) return;
+    moveFieldRow(-1);
+    onFieldRowChanged();
+}
+
+void JobWindow::moveFieldDown() {
+    m_fieldGrid->setFocus();
+    if (m_fieldGrid->currentRow() < 0 || m_fieldGrid->currentRow() >= m_fieldGrid->rowCount() - 1) return;
+    moveFieldRow(+1);
     onFieldRowChanged();
 }
 
@@ -630,7 +638,7 @@ void JobWindow::browseDump() {
     FileDialogRequest r{"Open RDF File", "", q(f.dumpFolder),
                         "RDF dumps (*.rdf.u8;*.rdf;*.u8;*.xml;*.rdf.u8.gz;*.rdf.gz;*.u8.gz;*.xml.gz)|"
                         "*.rdf.u8;*.rdf;*.u8;*.xml;*.rdf.u8.gz;*.rdf.gz;*.u8.gz;*.xml.gz|All Files (*.*)|*.*",
-                        4096};
+                        FileDialogOption::MustExist};
     std::optional<FileChoice> choice = m_host.fileDialogs().open(r);
     if (!choice || choice->path.isEmpty()) return;
     m_dumpEdit->setText(choice->path);
@@ -643,7 +651,7 @@ void JobWindow::browseOutput() {
     FileDialogRequest r{"Save output", "", q(f.outputFolder),
                         "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
                         "SQLite database (*.sqlite;*.db)|*.sqlite;*.db",
-                        2};
+                        FileDialogOption::ConfirmOverwrite};
     std::optional<FileChoice> choice = m_host.fileDialogs().save(r);
     if (!choice || choice->path.isEmpty()) return;
     m_outputEdit->setText(choice->path);

@@ -3,6 +3,7 @@
 // the hand-over to a fresh process, the restored job and the run itself,
 // with its progress, STOP and the run summary.
 
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -31,21 +32,20 @@ class CommandTool;
 // What the job window asks of the main window.
 class JobWindowHost {
 public:
-    struct Placement {
-        double left = 0, top = 0, width = 0, height = 0; // twips
-        int state = 0;                                   // 0 normal, 1 minimized, 2 maximized
-    };
     virtual ~JobWindowHost() = default;
     virtual void setStatusText(const QString& text) = 0;
     // Ready or busy: the lamp, the commands and the job window's look.
-    virtual void setCommandState(bool ready, bool lampOnly, bool viewerCall) = 0;
+    virtual void setCommandState(CommandState state) = 0;
     // Closes the windows and ends the process (returns only under test).
     virtual void quit() = 0;
     virtual FileDialogs& fileDialogs() = 0;
     virtual RememberedFolders& folders() = 0;
     virtual void saveFolders() = 0;
-    virtual Placement placement() const = 0;
-    virtual void setPlacement(const Placement& p) = 0;
+    // The main window's geometry in pixels and its state, which a hand-over
+    // carries to the new process.
+    virtual QRect placement() const = 0;
+    virtual Qt::WindowStates placementState() const = 0;
+    virtual void setPlacement(const QRect& geometry, Qt::WindowStates state) = 0;
     // Shows the job window (the job view).
     virtual void showJobWindow() = 0;
     // The run summary, modal.
@@ -110,7 +110,13 @@ public slots:
 private slots:
     void onKindChanged();
     void onFieldRowChanged();
-    void onFieldTool(tallowby::CommandTool* tool);
+    // The field tools.
+    void loadDefaultFields();
+    void addField();
+    void editField();
+    void deleteField();
+    void moveFieldUp();
+    void moveFieldDown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,13 +125,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The DPI at which the relaunch line's twips are pixels.
+    double logicalDpi() const;
+    // The file type list's selection.
+    DumpKind dumpKind() const;
+    void setDumpKind(DumpKind kind);
     void handOver(const std::string& reason);
     void onCheckEnded(const JobRunner::CheckResult& result);
     void onExtractionEnded(const JobRunner::ExtractionResult& result);
     void showRunError(const JobRunner::Failure& failure, bool extraction);
     void startWorker(std::function<void()> work);
     void endWorker();
-    void loadDefaultFields();
     void moveFieldRow(int delta);
     void setFieldRows(const FieldList& fields);
     FieldList fieldRows() const;

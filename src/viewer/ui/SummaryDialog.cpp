@@ -114,7 +114,7 @@ SummaryDialog::SummaryDialog(const RunSummary& values, QWidget* parent)
     }
 
     QPalette status = m_values[9]->palette();
-    status.setColor(QPalette::WindowText, values.status == "Canceled" ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    status.setColor(QPalette::WindowText, values.status == RunStatus::Canceled ? QColor(255, 0, 0) : QColor(0, 0, 255));
     m_values[9]->setPalette(status);
 
     // A run that mended its dump lists where, on request.

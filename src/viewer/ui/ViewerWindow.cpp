@@ -35,7 +35,6 @@ constexpr double kScrollBarRoomTwips = 255;
 constexpr const char* kLoadFilter =
     "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
     "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*";
-constexpr int kFileMustExist = 4096;
 
 QFont namedFont(const QString& family, QFont::StyleHint hint, const QFont& base) {
     QFont font = base;
@@ -368,7 +367,7 @@ void ViewerWindow::loadFromFile() {
     request.title = QStringLiteral("Load Text from File");
     request.initialFolder = QString::fromStdString(m_host.folders().viewerFolder);
     request.filter = QString::fromLatin1(kLoadFilter);
-    request.flags = kFileMustExist;
+    request.options = FileDialogOption::MustExist;
     const std::optional<FileChoice> choice = m_host.fileDialogs().open(request);
     if (!choice || choice->path.isEmpty()) return;
     if (!QFileInfo(choice->path).isFile()) {
@@ -395,7 +394,7 @@ bool ViewerWindow::openFile(const QString& path) {
         } catch (const std::exception&) {
             // What is on disk is shown.
         }
-        m_host.setCommandState(false, false, true);
+        m_host.setCommandState(CommandState::ViewerBusy);
         m_host.setStatusText(QStringLiteral("Scanning file..."));
 
         // The previous file is let go before the next one is indexed.
@@ -506,7 +505,7 @@ void ViewerWindow::startFromFirstLine() {
         m_startRow = 1;
         fillPage(1);
     }
-    m_host.setCommandState(true, false, true);
+    m_host.setCommandState(CommandState::Ready);
     layoutColumns();
     if (m_releaseWhenIdle) releaseRows();
 }
@@ -525,7 +524,7 @@ void ViewerWindow::fillPage(std::uint64_t first) {
     m_pageReady = false;
     {
         NoRedraw noRedraw(m_grid);
-        m_host.setCommandState(false, true, false);
+        m_host.setLamp(Lamp::Busy);
         // Captions are written anew with every page.
         m_grid->setHorizontalHeaderLabels(m_captions);
         const int columns = m_grid->columnCount();
@@ -547,7 +546,7 @@ void ViewerWindow::fillPage(std::uint64_t first) {
             }
             pumpEvents();
         }
-        m_host.setCommandState(true, true, false);
+        m_host.setLamp(Lamp::Ready);
     }
     m_pageReady = true;
     m_lineCountLabel->setText(QStringLiteral(" of %1 ").arg(m_lineCount));

@@ -30,9 +30,11 @@ class ViewerHost {
   public:
     virtual ~ViewerHost() = default;
     virtual void setStatusText(const QString& text) = 0;
-    // Ready or busy: the lamp, and unless lampOnly the commands; viewerCall
-    // keeps the viewer's own child band available.
-    virtual void setCommandState(bool ready, bool lampOnly, bool viewerCall) = 0;
+    // Ready or busy with a load: the lamp and the commands; the viewer's own
+    // child band stays available.
+    virtual void setCommandState(CommandState state) = 0;
+    // The lamp alone, while a page fills.
+    virtual void setLamp(Lamp lamp) = 0;
     virtual FileDialogs& fileDialogs() = 0;
     virtual RememberedFolders& folders() = 0;
     virtual void saveFolders() = 0;
