@@ -79,19 +79,20 @@ std::optional<ValidationFailure> validateJob(JobSettings& job,
     return std::nullopt;
 }
 
-VerdictDecision decideVerdict(DumpKind kind, std::string_view reason) {
-    if (reason == "ISSTRUCTURE") {
+VerdictDecision decideVerdict(DumpKind kind, std::optional<DumpVerdict> verdict) {
+    if (!verdict) return {VerdictAction::Nothing, ""};
+    switch (*verdict) {
+    case DumpVerdict::Structure:
         if (kind == DumpKind::Structure) return {VerdictAction::Run, ""};
         return {VerdictAction::WrongKind,
                 "Wrong .RDF file, STRUCTURE RDF detected. Please select CONTENT RDF file.\r\nProcess aborted."};
-    }
-    if (reason == "ISCONTENT") {
+    case DumpVerdict::Content:
         if (kind == DumpKind::Content) return {VerdictAction::Run, ""};
         return {VerdictAction::WrongKind,
                 "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\r\nProcess aborted."};
-    }
-    if (reason == "ISUNKNOWN")
+    case DumpVerdict::Unknown:
         return {VerdictAction::AskUnknown, "Wrong .RDF file, UNKNOWN RDF format\r\ndo you want to continue?"};
+    }
     return {VerdictAction::Nothing, ""};
 }
 

@@ -11,6 +11,7 @@
 
 #include "Extractor.h"
 #include "InputRepair.h"
+#include "KindProbe.h"
 #include "RunSummary.h"
 
 namespace tallowby {
@@ -85,7 +86,8 @@ struct VerdictDecision {
     VerdictAction action;
     std::string message; // the wrong-kind message or the unknown-kind question
 };
-VerdictDecision decideVerdict(DumpKind kind, std::string_view reason);
+// No verdict: nothing to do.
+VerdictDecision decideVerdict(DumpKind kind, std::optional<DumpVerdict> verdict);
 
 // What the user is told when the kind check reads a whole document without
 // a verdict: an XML file, but not a dump.

@@ -125,7 +125,7 @@ JobRunner::CheckResult JobRunner::checkKind(const JobSettings& job) {
         const ReadOutcome read = in.parseFile(job.dumpPath);
         if (handler.verdict()) {
             result.outcome = CheckResult::Outcome::Verdict;
-            result.verdict = verdictText(*handler.verdict());
+            result.verdict = handler.verdict();
         } else {
             // The document ended before any verdict: an XML file, but not a dump.
             result.outcome =

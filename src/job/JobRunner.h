@@ -46,7 +46,7 @@ public:
     struct CheckResult {
         enum class Outcome { Verdict, NoVerdict, Stopped, Failed };
         Outcome outcome = Outcome::NoVerdict;
-        std::string verdict; // Verdict: as the relaunch line stores it ("ISCONTENT", ...)
+        std::optional<DumpVerdict> verdict; // Verdict
         Failure failure;     // Failed
     };
     // Reads the head of the dump until the probe names its kind. The

@@ -152,7 +152,8 @@ struct VerdictCase {
 };
 class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 TEST_P(Verdicts, Decide) {
-    VerdictDecision d = decideVerdict(dumpKindFromIndex(GetParam().list), GetParam().reason);
+    // As the relaunch line carries it.
+    VerdictDecision d = decideVerdict(dumpKindFromIndex(GetParam().list), verdictFromText(GetParam().reason));
     EXPECT_EQ(d.action, GetParam().action);
     EXPECT_EQ(d.message, GetParam().message);
 }

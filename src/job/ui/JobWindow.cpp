@@ -353,7 +353,7 @@ void JobWindow::onCheckEnded(const JobRunner::CheckResult& result) {
     endWorker();
     if (m_closing) return;
     switch (result.outcome) {
-    case JobRunner::CheckResult::Outcome::Verdict: handOver(result.verdict); return;
+    case JobRunner::CheckResult::Outcome::Verdict: handOver(verdictText(*result.verdict)); return;
     case JobRunner::CheckResult::Outcome::Failed: showRunError(result.failure, false); return;
     case JobRunner::CheckResult::Outcome::NoVerdict:
     case JobRunner::CheckResult::Outcome::Stopped: break;
@@ -445,7 +445,8 @@ void JobWindow::resumeJob(const QString& line) {
         m_summary.status = RunStatus::Canceled;
         m_host.showSummary(m_summary);
     } else {
-        VerdictDecision v = decideVerdict(dumpKind(), d.reason);
+        // The relaunch line carries the verdict as its text.
+        VerdictDecision v = decideVerdict(dumpKind(), verdictFromText(d.reason));
         switch (v.action) {
         case VerdictAction::Run: runExtraction(); break;
         case VerdictAction::WrongKind: m_prompter.message(q(v.message)); break;
