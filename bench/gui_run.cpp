@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "JobWindow.h"
+#include "job/ui/JobWindow.h"
 
 using namespace tallowby;
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "TextFileRows.h"
+#include "viewer/TextFileRows.h"
 
 using namespace tallowby;
 

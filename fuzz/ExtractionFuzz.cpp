@@ -5,12 +5,12 @@
 #include <set>
 #include <string>
 
-#include "ContentExtractor.h"
+#include "engine/ContentExtractor.h"
 #include "FuzzSupport.h"
-#include "Job.h"
-#include "ExtractionRunner.h"
-#include "SaxReader.h"
-#include "StructureExtractor.h"
+#include "job/Job.h"
+#include "engine/ExtractionRunner.h"
+#include "engine/SaxReader.h"
+#include "engine/StructureExtractor.h"
 
 namespace tallowby::fuzz {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Job.h"
+#include "job/Job.h"
 
 namespace tallowby::fuzz {
 

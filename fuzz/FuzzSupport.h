@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "OutputFile.h"
+#include "engine/OutputFile.h"
 
 namespace tallowby::fuzz {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "CliApp.h"
+#include "cli/CliApp.h"
 #include "FuzzSupport.h"
-#include "OutputFile.h"
+#include "engine/OutputFile.h"
 
 using namespace tallowby;
 

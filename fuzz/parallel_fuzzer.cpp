@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "ContentExtractor.h"
-#include "ExtractionRunner.h"
+#include "engine/ContentExtractor.h"
+#include "engine/ExtractionRunner.h"
 #include "FuzzSupport.h"
-#include "Job.h"
-#include "SaxReader.h"
-#include "StructureExtractor.h"
+#include "job/Job.h"
+#include "engine/SaxReader.h"
+#include "engine/StructureExtractor.h"
 
 using namespace tallowby;
 using namespace tallowby::fuzz;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "KindProbe.h"
-#include "RunControl.h"
-#include "SaxReader.h"
+#include "engine/KindProbe.h"
+#include "engine/RunControl.h"
+#include "engine/SaxReader.h"
 
 using namespace tallowby;
 

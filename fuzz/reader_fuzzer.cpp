@@ -9,7 +9,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "SaxReader.h"
+#include "engine/SaxReader.h"
 
 using namespace tallowby;
 using namespace tallowby::fuzz;

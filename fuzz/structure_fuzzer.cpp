@@ -2,7 +2,7 @@
 // the split size, the filter and the field list; the rest is the dump.
 #include "ExtractionFuzz.h"
 #include "FuzzSupport.h"
-#include "Job.h"
+#include "job/Job.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tallowby::fuzz::trapLibraryOutput();

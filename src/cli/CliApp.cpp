@@ -1,4 +1,4 @@
-#include "CliApp.h"
+#include "cli/CliApp.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "BuildInfo.h"
-#include "Job.h"
-#include "JobRunner.h"
-#include "ProjectFile.h"
-#include "ExtractionRunner.h"
+#include "job/Job.h"
+#include "job/JobRunner.h"
+#include "job/ProjectFile.h"
+#include "engine/ExtractionRunner.h"
 
 namespace tallowby {
 

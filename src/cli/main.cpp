@@ -1,3 +1,3 @@
-#include "CliApp.h"
+#include "cli/CliApp.h"
 
 int main(int argc, char** argv) { return tallowby::runCli(argc, argv); }

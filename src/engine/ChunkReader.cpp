@@ -1,4 +1,4 @@
-#include "ChunkReader.h"
+#include "engine/ChunkReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 
 #include <pthread.h>
 
-#include "SaxReader.h"
+#include "engine/SaxReader.h"
 
 namespace tallowby {
 

@@ -16,7 +16,7 @@
 
 #include <zlib.h>
 
-#include "InputRepair.h"
+#include "engine/InputRepair.h"
 
 namespace tallowby {
 

@@ -2,7 +2,7 @@
 // Turns the content dump into one row per link (ExternalPage), numbered
 // without gaps, carrying the category it was filed under.
 
-#include "Extractor.h"
+#include "engine/Extractor.h"
 
 namespace tallowby {
 

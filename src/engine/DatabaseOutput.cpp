@@ -1,4 +1,4 @@
-#include "DatabaseOutput.h"
+#include "engine/DatabaseOutput.h"
 
 #include <sqlite3.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <set>
 
-#include "OutputFile.h"
-#include "SaxReader.h"
+#include "engine/OutputFile.h"
+#include "engine/SaxReader.h"
 
 namespace tallowby {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "RowOutput.h"
+#include "engine/RowOutput.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-#include "DocumentStart.h"
+#include "engine/DocumentStart.h"
 
 namespace tallowby {
 

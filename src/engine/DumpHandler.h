@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SaxReader.h"
+#include "engine/SaxReader.h"
 
 namespace tallowby {
 

@@ -1,13 +1,13 @@
-#include "ExtractionRunner.h"
+#include "engine/ExtractionRunner.h"
 
 #include <sched.h>
 
 #include <thread>
 
-#include "ContentExtractor.h"
-#include "ParallelParse.h"
-#include "SaxBinding.h"
-#include "StructureExtractor.h"
+#include "engine/ContentExtractor.h"
+#include "engine/ParallelParse.h"
+#include "engine/SaxBinding.h"
+#include "engine/StructureExtractor.h"
 
 namespace tallowby {
 

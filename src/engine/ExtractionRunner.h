@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "InputRepair.h"
-#include "SaxReader.h"
+#include "engine/InputRepair.h"
+#include "engine/SaxReader.h"
 
 namespace tallowby {
 

@@ -1,4 +1,4 @@
-#include "Extractor.h"
+#include "engine/Extractor.h"
 
 namespace tallowby {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "DumpHandler.h"
-#include "FieldValue.h"
-#include "OutputFile.h"
-#include "RecordParser.h"
-#include "RowWriter.h"
+#include "engine/DumpHandler.h"
+#include "engine/FieldValue.h"
+#include "engine/OutputFile.h"
+#include "engine/RecordParser.h"
+#include "engine/RowWriter.h"
 
 namespace tallowby {
 

@@ -1,6 +1,6 @@
-#include "FieldValue.h"
+#include "engine/FieldValue.h"
 
-#include "NumberText.h"
+#include "engine/NumberText.h"
 
 namespace tallowby {
 

@@ -1,6 +1,6 @@
-#include "InputRepair.h"
+#include "engine/InputRepair.h"
 
-#include "DocumentStart.h"
+#include "engine/DocumentStart.h"
 
 #include <algorithm>
 #include <array>

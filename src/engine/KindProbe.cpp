@@ -1,6 +1,6 @@
-#include "KindProbe.h"
+#include "engine/KindProbe.h"
 
-#include "RunControl.h"
+#include "engine/RunControl.h"
 
 namespace tallowby {
 

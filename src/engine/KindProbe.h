@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "DumpHandler.h"
+#include "engine/DumpHandler.h"
 
 namespace tallowby {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "SaxReader.h"
+#include "engine/SaxReader.h"
 
 namespace tallowby {
 

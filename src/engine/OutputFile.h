@@ -17,7 +17,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "SaxReader.h"
+#include "engine/SaxReader.h"
 
 namespace tallowby {
 

@@ -1,4 +1,4 @@
-#include "ParallelParse.h"
+#include "engine/ParallelParse.h"
 
 #include <pthread.h>
 
@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "DocumentStart.h"
-#include "Extractor.h"
-#include "LibxmlAttributes.h"
-#include "LibxmlSupport.h"
-#include "RecordParser.h"
-#include "RunControl.h"
+#include "engine/DocumentStart.h"
+#include "engine/Extractor.h"
+#include "engine/LibxmlAttributes.h"
+#include "engine/LibxmlSupport.h"
+#include "engine/RecordParser.h"
+#include "engine/RunControl.h"
 
 namespace tallowby {
 

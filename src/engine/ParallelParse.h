@@ -26,7 +26,7 @@
 #include <functional>
 #include <string>
 
-#include "InputRepair.h"
+#include "engine/InputRepair.h"
 
 namespace tallowby {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "NumberText.h"
-#include "RowWriter.h"
-#include "SaxReader.h"
-#include "Wildcard.h"
+#include "engine/NumberText.h"
+#include "engine/RowWriter.h"
+#include "engine/SaxReader.h"
+#include "engine/Wildcard.h"
 
 namespace tallowby {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FieldValue.h"
+#include "engine/FieldValue.h"
 
 namespace tallowby {
 

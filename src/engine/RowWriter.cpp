@@ -1,7 +1,7 @@
-#include "RowWriter.h"
+#include "engine/RowWriter.h"
 
-#include "OutputFile.h"
-#include "SaxReader.h"
+#include "engine/OutputFile.h"
+#include "engine/SaxReader.h"
 
 namespace tallowby {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "DumpHandler.h"
-#include "FieldValue.h"
-#include "RowOutput.h"
+#include "engine/DumpHandler.h"
+#include "engine/FieldValue.h"
+#include "engine/RowOutput.h"
 
 namespace tallowby {
 

@@ -1,4 +1,4 @@
-#include "RunControl.h"
+#include "engine/RunControl.h"
 
 #include <chrono>
 

@@ -12,10 +12,10 @@
 
 #include <libxml/parser.h>
 
-#include "LibxmlAttributes.h"
-#include "LibxmlSupport.h"
-#include "RunControl.h"
-#include "SaxReader.h"
+#include "engine/LibxmlAttributes.h"
+#include "engine/LibxmlSupport.h"
+#include "engine/RunControl.h"
+#include "engine/SaxReader.h"
 
 namespace tallowby {
 

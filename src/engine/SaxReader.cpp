@@ -1,9 +1,9 @@
-#include "SaxReader.h"
+#include "engine/SaxReader.h"
 
-#include "ChunkReader.h"
-#include "DocumentStart.h"
-#include "LibxmlSupport.h"
-#include "SaxBinding.h"
+#include "engine/ChunkReader.h"
+#include "engine/DocumentStart.h"
+#include "engine/LibxmlSupport.h"
+#include "engine/SaxBinding.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>

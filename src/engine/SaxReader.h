@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "InputRepair.h"
+#include "engine/InputRepair.h"
 
 namespace tallowby {
 

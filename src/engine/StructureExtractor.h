@@ -2,7 +2,7 @@
 // Turns the structure dump into one row per category (Topic): its id, its
 // name (the Title) and its path, filtered by a root path.
 
-#include "Extractor.h"
+#include "engine/Extractor.h"
 
 namespace tallowby {
 

@@ -1,6 +1,6 @@
-#include "TextOutput.h"
+#include "engine/TextOutput.h"
 
-#include "DatabaseOutput.h"
+#include "engine/DatabaseOutput.h"
 
 namespace tallowby {
 

@@ -3,8 +3,8 @@
 // data file, or several when the rows are split ("links.txt",
 // "links00002.txt", ...), every line ended by CR LF.
 
-#include "OutputFile.h"
-#include "RowOutput.h"
+#include "engine/OutputFile.h"
+#include "engine/RowOutput.h"
 
 namespace tallowby {
 

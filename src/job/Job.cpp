@@ -1,14 +1,14 @@
-#include "Job.h"
+#include "job/Job.h"
 
 #include <cmath>
 #include <sys/stat.h>
 
 #include <libxml/xmlerror.h>
 
-#include "ContentExtractor.h"
-#include "KindProbe.h"
-#include "NumberText.h"
-#include "StructureExtractor.h"
+#include "engine/ContentExtractor.h"
+#include "engine/KindProbe.h"
+#include "engine/NumberText.h"
+#include "engine/StructureExtractor.h"
 
 namespace tallowby {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "Extractor.h"
-#include "InputRepair.h"
-#include "KindProbe.h"
-#include "RunSummary.h"
+#include "engine/Extractor.h"
+#include "engine/InputRepair.h"
+#include "engine/KindProbe.h"
+#include "job/RunSummary.h"
 
 namespace tallowby {
 

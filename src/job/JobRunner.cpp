@@ -1,10 +1,10 @@
-#include "JobRunner.h"
+#include "job/JobRunner.h"
 
 #include <chrono>
 
-#include "ExtractionRunner.h"
-#include "KindProbe.h"
-#include "SaxReader.h"
+#include "engine/ExtractionRunner.h"
+#include "engine/KindProbe.h"
+#include "engine/SaxReader.h"
 
 namespace tallowby {
 

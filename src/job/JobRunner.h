@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Job.h"
-#include "RunControl.h"
-#include "RunSummary.h"
+#include "job/Job.h"
+#include "engine/RunControl.h"
+#include "job/RunSummary.h"
 
 namespace tallowby {
 

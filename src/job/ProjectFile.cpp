@@ -1,4 +1,4 @@
-#include "ProjectFile.h"
+#include "job/ProjectFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "OutputFile.h"
+#include "engine/OutputFile.h"
 
 namespace tallowby {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "Job.h"
+#include "job/Job.h"
 
 namespace tallowby {
 

@@ -1,12 +1,12 @@
-#include "RelaunchLine.h"
+#include "job/RelaunchLine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
 
-#include "NumberText.h"
-#include "ProjectFile.h"
+#include "engine/NumberText.h"
+#include "job/ProjectFile.h"
 
 namespace tallowby {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "DumpHandler.h"
-#include "Job.h"
+#include "engine/DumpHandler.h"
+#include "job/Job.h"
 
 namespace tallowby {
 

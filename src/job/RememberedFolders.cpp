@@ -1,4 +1,4 @@
-#include "RememberedFolders.h"
+#include "job/RememberedFolders.h"
 
 #include <exception>
 #include <fstream>

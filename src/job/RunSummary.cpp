@@ -1,4 +1,4 @@
-#include "RunSummary.h"
+#include "job/RunSummary.h"
 
 #include <cmath>
 #include <cstdio>

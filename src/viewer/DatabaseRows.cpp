@@ -1,11 +1,11 @@
-#include "DatabaseRows.h"
+#include "viewer/DatabaseRows.h"
 
 #include <sqlite3.h>
 
 #include <stdexcept>
 
-#include "DatabaseOutput.h"
-#include "NumberText.h"
+#include "engine/DatabaseOutput.h"
+#include "engine/NumberText.h"
 
 namespace tallowby {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RowSource.h"
+#include "viewer/RowSource.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-#include "LineIndex.h"
+#include "viewer/LineIndex.h"
 
 #include <algorithm>
 #include <cerrno>

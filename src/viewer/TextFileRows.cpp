@@ -1,4 +1,4 @@
-#include "TextFileRows.h"
+#include "viewer/TextFileRows.h"
 
 #include <filesystem>
 #include <fstream>

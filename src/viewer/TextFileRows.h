@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "LineIndex.h"
-#include "RowSource.h"
+#include "viewer/LineIndex.h"
+#include "viewer/RowSource.h"
 
 namespace tallowby {
 

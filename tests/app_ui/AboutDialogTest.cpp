@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "AboutDialog.h"
+#include "app/ui/AboutDialog.h"
 #include "BuildInfo.h"
 
 using namespace tallowby;

@@ -9,8 +9,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "AboutDialog.h"
-#include "IntroView.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/IntroView.h"
 
 using namespace tallowby;
 

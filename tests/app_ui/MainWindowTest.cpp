@@ -34,13 +34,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "AboutDialog.h"
-#include "CommandBar.h"
-#include "QtServices.h"
-#include "ProjectFile.h"
-#include "RelaunchLine.h"
-#include "ViewerWindow.h"
-#include "MainWindow.h"
+#include "app/ui/AboutDialog.h"
+#include "widgets/CommandBar.h"
+#include "app/ui/QtServices.h"
+#include "job/ProjectFile.h"
+#include "job/RelaunchLine.h"
+#include "viewer/ui/ViewerWindow.h"
+#include "app/ui/MainWindow.h"
 
 using namespace tallowby;
 

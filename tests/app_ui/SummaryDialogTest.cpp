@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "SummaryDialog.h"
+#include "app/ui/SummaryDialog.h"
 
 using namespace tallowby;
 

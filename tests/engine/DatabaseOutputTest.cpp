@@ -15,12 +15,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "ContentExtractor.h"
-#include "DatabaseOutput.h"
-#include "NumberText.h"
-#include "SaxReader.h"
+#include "engine/ContentExtractor.h"
+#include "engine/DatabaseOutput.h"
+#include "engine/NumberText.h"
+#include "engine/SaxReader.h"
 #include "StopRelay.h"
-#include "StructureExtractor.h"
+#include "engine/StructureExtractor.h"
 #include "TestSupport.h"
 
 using namespace tallowby;

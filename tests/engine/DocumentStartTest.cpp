@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "DocumentStart.h"
+#include "engine/DocumentStart.h"
 
 using namespace tallowby;
 

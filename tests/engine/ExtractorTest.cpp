@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "ContentExtractor.h"
-#include "KindProbe.h"
-#include "StructureExtractor.h"
-#include "ExtractionRunner.h"
-#include "RunControl.h"
-#include "SaxReader.h"
+#include "engine/ContentExtractor.h"
+#include "engine/KindProbe.h"
+#include "engine/StructureExtractor.h"
+#include "engine/ExtractionRunner.h"
+#include "engine/RunControl.h"
+#include "engine/SaxReader.h"
 #include "StopRelay.h"
 #include "TestSupport.h"
 

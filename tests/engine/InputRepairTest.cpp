@@ -6,7 +6,7 @@
 
 #include <tuple>
 
-#include "InputRepair.h"
+#include "engine/InputRepair.h"
 #include "Printers.h"
 
 using namespace tallowby;

@@ -10,11 +10,11 @@
 #include <set>
 #include <thread>
 
-#include "ContentExtractor.h"
-#include "ExtractionRunner.h"
-#include "RunControl.h"
-#include "SaxReader.h"
-#include "StructureExtractor.h"
+#include "engine/ContentExtractor.h"
+#include "engine/ExtractionRunner.h"
+#include "engine/RunControl.h"
+#include "engine/SaxReader.h"
+#include "engine/StructureExtractor.h"
 #include "TestSupport.h"
 
 using namespace tallowby;

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "InputRepair.h"
+#include "engine/InputRepair.h"
 
 namespace tallowby {
 

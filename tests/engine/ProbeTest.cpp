@@ -5,11 +5,11 @@
 
 #include <regex>
 
-#include "ContentExtractor.h"
-#include "KindProbe.h"
-#include "RunControl.h"
-#include "StructureExtractor.h"
-#include "SaxReader.h"
+#include "engine/ContentExtractor.h"
+#include "engine/KindProbe.h"
+#include "engine/RunControl.h"
+#include "engine/StructureExtractor.h"
+#include "engine/SaxReader.h"
 #include "TestSupport.h"
 
 using namespace tallowby;

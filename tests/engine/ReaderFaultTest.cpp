@@ -12,12 +12,12 @@
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 
-#include "ContentExtractor.h"
-#include "ExtractionRunner.h"
-#include "KindProbe.h"
-#include "RunControl.h"
-#include "SaxReader.h"
-#include "StructureExtractor.h"
+#include "engine/ContentExtractor.h"
+#include "engine/ExtractionRunner.h"
+#include "engine/KindProbe.h"
+#include "engine/RunControl.h"
+#include "engine/SaxReader.h"
+#include "engine/StructureExtractor.h"
 #include "TestSupport.h"
 
 using namespace tallowby;

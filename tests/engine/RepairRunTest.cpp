@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ContentExtractor.h"
+#include "engine/ContentExtractor.h"
 #include "Printers.h"
-#include "SaxReader.h"
+#include "engine/SaxReader.h"
 #include "TestSupport.h"
 
 using namespace tallowby;

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <thread>
 
-#include "RunControl.h"
+#include "engine/RunControl.h"
 
 using namespace tallowby;
 using namespace std::chrono_literals;

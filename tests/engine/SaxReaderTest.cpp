@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "SaxReader.h"
+#include "engine/SaxReader.h"
 #include "TestSupport.h"
 
 using namespace tallowby;

@@ -3,8 +3,8 @@
 // handler has counted a given number of records, at the end of the element
 // that made it so: a stop at a known place, as STOP or Ctrl-C would ask it.
 
-#include "DumpHandler.h"
-#include "RunControl.h"
+#include "engine/DumpHandler.h"
+#include "engine/RunControl.h"
 
 namespace tallowby::test {
 

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cmath>
 
-#include "NumberText.h"
-#include "OutputFile.h"
+#include "engine/NumberText.h"
+#include "engine/OutputFile.h"
 #include "TestSupport.h"
-#include "Wildcard.h"
+#include "engine/Wildcard.h"
 
 using namespace tallowby;
 

@@ -5,11 +5,11 @@
 
 #include <libxml/xmlerror.h>
 
-#include "ContentExtractor.h"
-#include "KindProbe.h"
-#include "Job.h"
-#include "StructureExtractor.h"
-#include "RunSummary.h"
+#include "engine/ContentExtractor.h"
+#include "engine/KindProbe.h"
+#include "job/Job.h"
+#include "engine/StructureExtractor.h"
+#include "job/RunSummary.h"
 
 using namespace tallowby;
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "ProjectFile.h"
+#include "job/ProjectFile.h"
 #include "TestSupport.h"
 
 using namespace tallowby;

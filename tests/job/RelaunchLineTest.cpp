@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "RelaunchLine.h"
+#include "job/RelaunchLine.h"
 
 namespace {
 // The grid as readable text. (A PrintTo for FieldDef would clash with the

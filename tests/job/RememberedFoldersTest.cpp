@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "RememberedFolders.h"
+#include "job/RememberedFolders.h"
 #include "TestSupport.h"
 
 namespace tallowby {

@@ -9,8 +9,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "Services.h"
-#include "FieldDialog.h"
+#include "widgets/Services.h"
+#include "job/ui/FieldDialog.h"
 
 using namespace tallowby;
 

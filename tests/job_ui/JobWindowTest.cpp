@@ -18,10 +18,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "CommandBar.h"
-#include "ProjectFile.h"
-#include "RelaunchLine.h"
-#include "JobWindow.h"
+#include "widgets/CommandBar.h"
+#include "job/ProjectFile.h"
+#include "job/RelaunchLine.h"
+#include "job/ui/JobWindow.h"
 
 using namespace tallowby;
 

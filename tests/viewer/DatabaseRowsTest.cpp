@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include "DatabaseRows.h"
+#include "viewer/DatabaseRows.h"
 #include "TestSupport.h"
 
 using namespace tallowby;

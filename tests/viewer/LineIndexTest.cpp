@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "LineIndex.h"
+#include "viewer/LineIndex.h"
 #include "TestSupport.h"
 
 using namespace tallowby;

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "TestSupport.h"
-#include "TextFileRows.h"
+#include "viewer/TextFileRows.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;

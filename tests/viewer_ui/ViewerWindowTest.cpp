@@ -18,8 +18,8 @@
 #include <functional>
 #include <tuple>
 
-#include "RowSource.h"
-#include "ViewerWindow.h"
+#include "viewer/RowSource.h"
+#include "viewer/ui/ViewerWindow.h"
 
 using namespace tallowby;
 

@@ -1,4 +1,4 @@
-#include "CommandBar.h"
+#include "widgets/CommandBar.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "AboutDialog.h"
+#include "app/ui/AboutDialog.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
-#include "IntroView.h"
+#include "app/ui/IntroView.h"
 
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "AboutDialog.h"
+#include "app/ui/AboutDialog.h"
 
 // The page is a resource of this library; a static library's resources are
 // registered by name.

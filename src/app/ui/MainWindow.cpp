@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "app/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,13 +23,13 @@
 #include <QToolBar>
 #include <QWindow>
 
-#include "CommandBar.h"
-#include "QtServices.h"
-#include "RelaunchLine.h"
-#include "AboutDialog.h"
-#include "IntroView.h"
-#include "SummaryDialog.h"
-#include "ViewerWindow.h"
+#include "widgets/CommandBar.h"
+#include "app/ui/QtServices.h"
+#include "job/RelaunchLine.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/IntroView.h"
+#include "app/ui/SummaryDialog.h"
+#include "viewer/ui/ViewerWindow.h"
 
 namespace tallowby {
 

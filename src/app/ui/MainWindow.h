@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "JobWindow.h"
-#include "RememberedFolders.h"
-#include "Services.h"
-#include "ViewerWindow.h"
+#include "job/ui/JobWindow.h"
+#include "job/RememberedFolders.h"
+#include "widgets/Services.h"
+#include "viewer/ui/ViewerWindow.h"
 
 class QLabel;
 class QMdiArea;

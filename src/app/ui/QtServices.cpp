@@ -1,4 +1,4 @@
-#include "QtServices.h"
+#include "app/ui/QtServices.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "Services.h"
+#include "widgets/Services.h"
 
 class QLocalServer;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "SummaryDialog.h"
+#include "app/ui/SummaryDialog.h"
 
 #include <QFrame>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "RunSummary.h"
+#include "job/RunSummary.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "FieldDialog.h"
+#include "job/ui/FieldDialog.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "Services.h"
+#include "widgets/Services.h"
 
 namespace tallowby {
 

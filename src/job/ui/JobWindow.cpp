@@ -1,4 +1,4 @@
-#include "JobWindow.h"
+#include "job/ui/JobWindow.h"
 
 #include <algorithm>
 
@@ -22,10 +22,10 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "CommandBar.h"
-#include "FieldDialog.h"
-#include "ProjectFile.h"
-#include "RelaunchLine.h"
+#include "widgets/CommandBar.h"
+#include "job/ui/FieldDialog.h"
+#include "job/ProjectFile.h"
+#include "job/RelaunchLine.h"
 
 namespace tallowby {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "Job.h"
-#include "JobRunner.h"
-#include "RememberedFolders.h"
-#include "RunSummary.h"
-#include "Services.h"
+#include "job/Job.h"
+#include "job/JobRunner.h"
+#include "job/RememberedFolders.h"
+#include "job/RunSummary.h"
+#include "widgets/Services.h"
 
 class QCheckBox;
 class QFrame;

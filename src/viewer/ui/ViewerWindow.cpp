@@ -1,4 +1,4 @@
-#include "ViewerWindow.h"
+#include "viewer/ui/ViewerWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,10 +21,10 @@
 #include <system_error>
 #include <vector>
 
-#include "NumberText.h"
-#include "DatabaseRows.h"
-#include "RowOutput.h"
-#include "TextFileRows.h"
+#include "engine/NumberText.h"
+#include "viewer/DatabaseRows.h"
+#include "engine/RowOutput.h"
+#include "viewer/TextFileRows.h"
 
 namespace tallowby {
 

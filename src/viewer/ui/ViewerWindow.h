@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "RememberedFolders.h"
-#include "Services.h"
+#include "job/RememberedFolders.h"
+#include "widgets/Services.h"
 
 class QFrame;
 class QLabel;
