@@ -28,8 +28,8 @@ struct Counters {
     char message[512] = {};
 };
 
-void on_start(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
-              int, const xmlChar**) {
+void on_start(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+              const xmlChar**) {
     // The one thing counted, so that the run can be checked against the file.
     auto* pctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ++static_cast<Counters*>(pctxt->_private)->start_tags;
@@ -59,9 +59,11 @@ void on_error(void* user, xmlErrorPtr err)
     c->fatal = true;
 }
 
-xmlParserInputPtr refuse_entity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+xmlParserInputPtr refuse_entity(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -147,8 +149,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("start_tags %llu bytes %llu seconds %.3f MiB/s %.1f\n",
-                static_cast<unsigned long long>(counters.start_tags),
-                static_cast<unsigned long long>(total), secs,
-                secs > 0 ? static_cast<double>(total) / 1048576.0 / secs : 0.0);
+                static_cast<unsigned long long>(counters.start_tags), static_cast<unsigned long long>(total),
+                secs, secs > 0 ? static_cast<double>(total) / 1048576.0 / secs : 0.0);
     return 0;
 }

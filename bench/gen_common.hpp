@@ -18,10 +18,11 @@ namespace gen {
 // ---------------------------------------------------------------- random
 
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) {
         uint64_t x = seed;
-        for (auto& v : s_) v = splitmix(x);
+        for (auto& v : s_)
+            v = splitmix(x);
     }
 
     uint64_t next() {
@@ -46,7 +47,7 @@ public:
     // True with probability per_10k / 10000.
     bool chance(uint32_t per_10k) { return below(10000) < per_10k; }
 
-private:
+  private:
     static uint64_t splitmix(uint64_t& x) {
         uint64_t z = (x += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -70,7 +71,7 @@ uint64_t mul_div(uint64_t a, uint64_t b, uint64_t d) {
 // Buffered sink: a plain file, a gzip stream, or nothing at all (the dry
 // runs that size the tree only need the byte count).
 class Sink {
-public:
+  public:
     static constexpr size_t kCap = 4u << 20;
 
     Sink() : buf_(new char[kCap]) {}
@@ -150,11 +151,20 @@ public:
         for (size_t i = 0; i < s.size(); ++i) {
             const char* rep = nullptr;
             switch (s[i]) {
-                case '&': rep = "&amp;"; break;
-                case '<': rep = "&lt;"; break;
-                case '>': rep = "&gt;"; break;
-                case '"': rep = "&quot;"; break;
-                default: continue;
+            case '&':
+                rep = "&amp;";
+                break;
+            case '<':
+                rep = "&lt;";
+                break;
+            case '>':
+                rep = "&gt;";
+                break;
+            case '"':
+                rep = "&quot;";
+                break;
+            default:
+                continue;
             }
             put(s.substr(start, i - start));
             put(std::string_view(rep));
@@ -175,7 +185,7 @@ public:
         }
     }
 
-private:
+  private:
     void reset() {
         flushed_ = 0;
         pos_ = 0;
@@ -265,11 +275,11 @@ inline uint64_t int_root(uint64_t n, int levels) {
 }
 
 // The last N category paths written, for references to a recent one.
-template <size_t N>
-class RecentPaths {
-public:
+template <size_t N> class RecentPaths {
+  public:
     RecentPaths() {
-        for (auto& r : ring_) r.reserve(128);
+        for (auto& r : ring_)
+            r.reserve(128);
     }
     void remember(std::string_view path) {
         ring_[pos_ % N].assign(path);
@@ -283,7 +293,7 @@ public:
         return ring_[rng.below(have)];
     }
 
-private:
+  private:
     std::string ring_[N];
     size_t pos_ = 0;
 };
@@ -298,8 +308,8 @@ struct Options {
 
 // Reads the command line into o; usage (which does not return) is called on
 // a mistake. Returns false when only the version was asked for (printed).
-inline bool parse_options(int argc, char** argv, const char* name, int data_version, void (*usage)(const char*),
-                          Options& o) {
+inline bool parse_options(int argc, char** argv, const char* name, int data_version,
+                          void (*usage)(const char*), Options& o) {
     bool have_kind = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -351,4 +361,4 @@ inline bool parse_options(int argc, char** argv, const char* name, int data_vers
     return true;
 }
 
-}  // namespace gen
+} // namespace gen

@@ -91,107 +91,224 @@ struct TopLevel {
 
 // In byte order, as the dump lists them.
 constexpr TopLevel kTop[] = {
-    {"Arts", 26},     {"Business", 24},   {"Computers", 16}, {"Games", 7},       {"Health", 10},
-    {"Home", 5},      {"Kids_and_Teens", 5}, {"News", 3},    {"Recreation", 12}, {"Reference", 8},
-    {"Regional", 60}, {"Science", 11},    {"Shopping", 14},  {"Society", 26},    {"Sports", 13},
+    {"Arts", 26},     {"Business", 24},      {"Computers", 16}, {"Games", 7},       {"Health", 10},
+    {"Home", 5},      {"Kids_and_Teens", 5}, {"News", 3},       {"Recreation", 12}, {"Reference", 8},
+    {"Regional", 60}, {"Science", 11},       {"Shopping", 14},  {"Society", 26},    {"Sports", 13},
 };
 constexpr size_t kNewsTop = 7;
 constexpr size_t kKidsTop = 6;
 constexpr size_t kRegionalTop = 10;
 
 constexpr sv kCats[] = {
-    "Animation", "Architecture", "Art_History", "Associations", "Awards", "Bands_and_Artists",
-    "Beliefs", "Biography", "Books", "Chats_and_Forums", "Children's_Books", "Classifieds",
-    "Clubs_and_Organizations", "Collecting", "Comics", "Companies", "Conferences", "Consultants",
-    "Courses", "Crafts", "Dance", "Databases", "Design", "Directories", "Documentation",
-    "Education", "Employment", "Equipment", "Events", "FAQs", "Festivals", "Fiction", "Film",
-    "Food_and_Drink", "Gardening", "Genealogy", "Government", "Guides", "Hardware", "History",
-    "Hobbies", "Image_Galleries", "Instruction", "Internet", "Journals", "Law", "Libraries",
-    "Lyrics", "Magazines_and_E-zines", "Manufacturers", "Maps_and_Views", "Media", "Medicine",
-    "Military", "Museums", "Music", "Native_and_Tribal", "News_and_Media", "Nonprofits",
-    "Online_Communities", "Organizations", "Outdoors", "People", "Personal_Pages", "Pets",
-    "Photography", "Poetry", "Politics", "Products", "Programming", "Publications", "Radio",
-    "Real_Estate", "Recreation_and_Sports", "Regional", "Religion", "Research", "Resources",
-    "Restaurants", "Retailers", "Reviews", "Schools", "Science_and_Technology", "Security",
-    "Services", "Shopping", "Societies", "Software", "Sports", "Standards", "Suppliers",
-    "Supplies", "Teams", "Television", "Theatre", "Tools", "Tournaments", "Training", "Travel",
-    "Tutorials", "Universities", "Utilities", "Venues", "Video", "Weblogs", "Web_Design",
-    "Women's_Groups", "Writers", "Youth", "Accommodation", "Transportation", "Health_Care",
-    "Business_and_Economy", "Arts_and_Entertainment", "Society_and_Culture", "Travel_and_Tourism",
-    "Counties", "Localities", "Hospitals", "Places_of_Worship", "Chambers_of_Commerce",
+    "Animation",
+    "Architecture",
+    "Art_History",
+    "Associations",
+    "Awards",
+    "Bands_and_Artists",
+    "Beliefs",
+    "Biography",
+    "Books",
+    "Chats_and_Forums",
+    "Children's_Books",
+    "Classifieds",
+    "Clubs_and_Organizations",
+    "Collecting",
+    "Comics",
+    "Companies",
+    "Conferences",
+    "Consultants",
+    "Courses",
+    "Crafts",
+    "Dance",
+    "Databases",
+    "Design",
+    "Directories",
+    "Documentation",
+    "Education",
+    "Employment",
+    "Equipment",
+    "Events",
+    "FAQs",
+    "Festivals",
+    "Fiction",
+    "Film",
+    "Food_and_Drink",
+    "Gardening",
+    "Genealogy",
+    "Government",
+    "Guides",
+    "Hardware",
+    "History",
+    "Hobbies",
+    "Image_Galleries",
+    "Instruction",
+    "Internet",
+    "Journals",
+    "Law",
+    "Libraries",
+    "Lyrics",
+    "Magazines_and_E-zines",
+    "Manufacturers",
+    "Maps_and_Views",
+    "Media",
+    "Medicine",
+    "Military",
+    "Museums",
+    "Music",
+    "Native_and_Tribal",
+    "News_and_Media",
+    "Nonprofits",
+    "Online_Communities",
+    "Organizations",
+    "Outdoors",
+    "People",
+    "Personal_Pages",
+    "Pets",
+    "Photography",
+    "Poetry",
+    "Politics",
+    "Products",
+    "Programming",
+    "Publications",
+    "Radio",
+    "Real_Estate",
+    "Recreation_and_Sports",
+    "Regional",
+    "Religion",
+    "Research",
+    "Resources",
+    "Restaurants",
+    "Retailers",
+    "Reviews",
+    "Schools",
+    "Science_and_Technology",
+    "Security",
+    "Services",
+    "Shopping",
+    "Societies",
+    "Software",
+    "Sports",
+    "Standards",
+    "Suppliers",
+    "Supplies",
+    "Teams",
+    "Television",
+    "Theatre",
+    "Tools",
+    "Tournaments",
+    "Training",
+    "Travel",
+    "Tutorials",
+    "Universities",
+    "Utilities",
+    "Venues",
+    "Video",
+    "Weblogs",
+    "Web_Design",
+    "Women's_Groups",
+    "Writers",
+    "Youth",
+    "Accommodation",
+    "Transportation",
+    "Health_Care",
+    "Business_and_Economy",
+    "Arts_and_Entertainment",
+    "Society_and_Culture",
+    "Travel_and_Tourism",
+    "Counties",
+    "Localities",
+    "Hospitals",
+    "Places_of_Worship",
+    "Chambers_of_Commerce",
 };
 
 constexpr sv kPlaces[] = {
-    "Africa", "Asia", "Caribbean", "Central_America", "Europe", "Middle_East", "North_America",
-    "Oceania", "Polar_Regions", "South_America", "United_States", "Canada", "United_Kingdom",
-    "Australia", "Ireland", "New_Zealand", "India", "Alabama", "Arizona", "California",
-    "Colorado", "Florida", "Georgia", "Illinois", "Indiana", "Maine", "Michigan", "Minnesota",
-    "Missouri", "Nevada", "New_York", "Ohio", "Oregon", "Texas", "Utah", "Vermont", "Virginia",
-    "Washington", "Wisconsin", "Ontario", "Quebec", "Alberta", "England", "Scotland", "Wales",
-    "Queensland", "Victoria", "Springfield", "Franklin", "Greenville", "Bristol", "Clinton",
-    "Fairview", "Salem", "Madison", "Georgetown", "Arlington", "Ashland", "Burlington",
+    "Africa",         "Asia",       "Caribbean",     "Central_America", "Europe",        "Middle_East",
+    "North_America",  "Oceania",    "Polar_Regions", "South_America",   "United_States", "Canada",
+    "United_Kingdom", "Australia",  "Ireland",       "New_Zealand",     "India",         "Alabama",
+    "Arizona",        "California", "Colorado",      "Florida",         "Georgia",       "Illinois",
+    "Indiana",        "Maine",      "Michigan",      "Minnesota",       "Missouri",      "Nevada",
+    "New_York",       "Ohio",       "Oregon",        "Texas",           "Utah",          "Vermont",
+    "Virginia",       "Washington", "Wisconsin",     "Ontario",         "Quebec",        "Alberta",
+    "England",        "Scotland",   "Wales",         "Queensland",      "Victoria",      "Springfield",
+    "Franklin",       "Greenville", "Bristol",       "Clinton",         "Fairview",      "Salem",
+    "Madison",        "Georgetown", "Arlington",     "Ashland",         "Burlington",
 };
 
 constexpr sv kNames[] = {
-    "Smith",   "Johnson", "Baker",    "Carter",  "Miller",   "Walker",  "Harris",   "Clark",
-    "Lewis",   "Young",   "Allen",    "King",    "Wright",   "Scott",   "Green",    "Adams",
-    "Nelson",  "Hill",    "Campbell", "Mitchell", "Roberts", "Phillips", "Evans",   "Turner",
-    "Parker",  "Collins", "Edwards",  "Stewart", "Morris",   "Murphy",  "Cook",     "Rogers",
-    "Morgan",  "Cooper",  "Peterson", "Reed",    "Bailey",   "Bell",    "Kelly",    "Howard",
-    "Ward",    "Cox",     "Riverside", "Oakwood", "Maple",   "Cedar",   "Silver",   "Golden",
-    "Blue",    "Red",     "Northern", "Southern", "Eastern", "Western", "Summit",   "Harbor",
-    "Pioneer", "Liberty", "Heritage", "Crystal", "Eagle",    "Falcon",  "Lion",     "Phoenix",
-    "Atlas",   "Apex",    "Nova",     "Orion",   "Vista",    "Sterling", "Hamilton", "Brooks",
-    "Hayes",   "Fisher",  "Porter",   "Grant",   "Hudson",   "Spencer", "O'Brien",  "McDonald",
+    "Smith",    "Johnson",  "Baker",   "Carter",   "Miller",   "Walker",   "Harris",    "Clark",    "Lewis",
+    "Young",    "Allen",    "King",    "Wright",   "Scott",    "Green",    "Adams",     "Nelson",   "Hill",
+    "Campbell", "Mitchell", "Roberts", "Phillips", "Evans",    "Turner",   "Parker",    "Collins",  "Edwards",
+    "Stewart",  "Morris",   "Murphy",  "Cook",     "Rogers",   "Morgan",   "Cooper",    "Peterson", "Reed",
+    "Bailey",   "Bell",     "Kelly",   "Howard",   "Ward",     "Cox",      "Riverside", "Oakwood",  "Maple",
+    "Cedar",    "Silver",   "Golden",  "Blue",     "Red",      "Northern", "Southern",  "Eastern",  "Western",
+    "Summit",   "Harbor",   "Pioneer", "Liberty",  "Heritage", "Crystal",  "Eagle",     "Falcon",   "Lion",
+    "Phoenix",  "Atlas",    "Apex",    "Nova",     "Orion",    "Vista",    "Sterling",  "Hamilton", "Brooks",
+    "Hayes",    "Fisher",   "Porter",  "Grant",    "Hudson",   "Spencer",  "O'Brien",   "McDonald",
 };
 
 constexpr sv kSuffixes[] = {
-    "_Inc",    "_Ltd",      "_and_Sons", "_Group", "_Associates", "_Band",   "_Trio",  "_Studio",
-    "_Club",   "_Society",  "_Company",  "_Gallery", "_Press",    "_Records", "_Design", "_Foundation",
-    "_Center", "_Partners", "_Works",    "_Systems",
+    "_Inc",    "_Ltd",        "_and_Sons", "_Group",    "_Associates", "_Band",    "_Trio",
+    "_Studio", "_Club",       "_Society",  "_Company",  "_Gallery",    "_Press",   "_Records",
+    "_Design", "_Foundation", "_Center",   "_Partners", "_Works",      "_Systems",
 };
 
 constexpr sv kWords[] = {
-    "information", "services", "products", "history", "news", "events", "photos", "articles",
-    "reviews", "resources", "local", "community", "online", "guide", "directory", "club",
-    "association", "company", "school", "support", "training", "research", "design", "music",
-    "art", "books", "games", "software", "travel", "health", "family", "sports", "science",
-    "education", "culture", "library", "museum", "gallery", "studio", "members", "projects",
-    "programs", "courses", "tools", "links", "contact", "details", "schedule", "prices",
-    "catalog", "archive", "forum", "tips", "tutorials", "interviews", "biography", "lyrics",
-    "recipes", "hotels", "tours", "maps", "shipping", "custom", "quality", "affordable",
-    "professional", "independent", "traditional", "modern", "classic", "historic", "regional",
-    "national", "annual", "free", "small", "large", "new", "best", "complete", "official",
-    "personal", "technical", "practical", "provides", "offers", "features", "includes", "lists",
-    "covers", "sells", "repairs", "designs", "builds", "hosts", "publishes", "organizes",
-    "teaches", "supports", "promotes", "various", "related", "general", "specific", "home",
-    "business", "industry", "market", "data", "system", "network", "web", "site", "page",
-    "pages", "listing", "photo", "video", "audio", "fans", "players", "teams", "results",
-    "standings", "rosters", "statistics", "team", "league", "season", "match", "player", "coach",
-    "camp", "lessons", "classes", "workshops", "seminars", "meetings", "calendar", "newsletter",
-    "membership", "mission", "staff", "location", "hours", "directions", "menu", "rooms",
-    "rates", "booking", "gift", "shop", "store", "parts", "accessories", "equipment", "supplies",
-    "materials", "plans", "kits", "models",
+    "information", "services",   "products",     "history",     "news",        "events",     "photos",
+    "articles",    "reviews",    "resources",    "local",       "community",   "online",     "guide",
+    "directory",   "club",       "association",  "company",     "school",      "support",    "training",
+    "research",    "design",     "music",        "art",         "books",       "games",      "software",
+    "travel",      "health",     "family",       "sports",      "science",     "education",  "culture",
+    "library",     "museum",     "gallery",      "studio",      "members",     "projects",   "programs",
+    "courses",     "tools",      "links",        "contact",     "details",     "schedule",   "prices",
+    "catalog",     "archive",    "forum",        "tips",        "tutorials",   "interviews", "biography",
+    "lyrics",      "recipes",    "hotels",       "tours",       "maps",        "shipping",   "custom",
+    "quality",     "affordable", "professional", "independent", "traditional", "modern",     "classic",
+    "historic",    "regional",   "national",     "annual",      "free",        "small",      "large",
+    "new",         "best",       "complete",     "official",    "personal",    "technical",  "practical",
+    "provides",    "offers",     "features",     "includes",    "lists",       "covers",     "sells",
+    "repairs",     "designs",    "builds",       "hosts",       "publishes",   "organizes",  "teaches",
+    "supports",    "promotes",   "various",      "related",     "general",     "specific",   "home",
+    "business",    "industry",   "market",       "data",        "system",      "network",    "web",
+    "site",        "page",       "pages",        "listing",     "photo",       "video",      "audio",
+    "fans",        "players",    "teams",        "results",     "standings",   "rosters",    "statistics",
+    "team",        "league",     "season",       "match",       "player",      "coach",      "camp",
+    "lessons",     "classes",    "workshops",    "seminars",    "meetings",    "calendar",   "newsletter",
+    "membership",  "mission",    "staff",        "location",    "hours",       "directions", "menu",
+    "rooms",       "rates",      "booking",      "gift",        "shop",        "store",      "parts",
+    "accessories", "equipment",  "supplies",     "materials",   "plans",       "kits",       "models",
 };
 
 // Function words, between the words above.
 constexpr sv kGlue[] = {
-    "and", "and", "and", "of", "of", "of", "for", "for", "with", "in", "in", "on", "about", "from",
-    "by", "the", "the", "the", "a", "a", "including", "featuring", "offering", "located in",
-    "based in", "serving", "since", "near", "their", "its", "all", "our", "many", "other",
+    "and",  "and",   "and",       "of",        "of",       "of",         "for",      "for",     "with",
+    "in",   "in",    "on",        "about",     "from",     "by",         "the",      "the",     "the",
+    "a",    "a",     "including", "featuring", "offering", "located in", "based in", "serving", "since",
+    "near", "their", "its",       "all",       "our",      "many",       "other",
 };
 
 constexpr sv kStarters[] = {
-    "Provides",         "Offers",          "Features",      "Includes",         "Information about",
-    "Official site of", "Directory of",    "Resources for", "Personal page with", "Online guide to",
-    "Articles on",      "History of",      "Photos and",    "Local club for",   "Supplier of",
-    "Describes",        "Collection of",   "Fan site for",  "Reviews of",       "Home page of",
+    "Provides",         "Offers",        "Features",      "Includes",           "Information about",
+    "Official site of", "Directory of",  "Resources for", "Personal page with", "Online guide to",
+    "Articles on",      "History of",    "Photos and",    "Local club for",     "Supplier of",
+    "Describes",        "Collection of", "Fan site for",  "Reviews of",         "Home page of",
 };
 
 // Text tokens that carry predefined entities, in escaped form.
 constexpr sv kEscapedBits[] = {
-    "&quot;Best of&quot;", "R&amp;B", "Q&amp;A", "B&amp;B", "AT&amp;T", "&lt;beta&gt;",
-    "Joe&apos;s", "&quot;how-to&quot;", "&lt;3", "10 &gt; 5", "&apos;classic&apos;", "&amp;",
+    "&quot;Best of&quot;",
+    "R&amp;B",
+    "Q&amp;A",
+    "B&amp;B",
+    "AT&amp;T",
+    "&lt;beta&gt;",
+    "Joe&apos;s",
+    "&quot;how-to&quot;",
+    "&lt;3",
+    "10 &gt; 5",
+    "&apos;classic&apos;",
+    "&amp;",
 };
 
 // Escaped HTML for structure descriptions; a word goes between the two
@@ -200,38 +317,38 @@ constexpr std::pair<sv, sv> kHtml[] = {
     {"&lt;b&gt;", "&lt;/b&gt;"}, {"&lt;i&gt;", "&lt;/i&gt;"}, {"&lt;br&gt;", ""}, {"&lt;p&gt;", ""}};
 
 constexpr sv kHost[] = {
-    "sun",  "moon", "star", "sky",  "lake", "river", "hill",  "stone", "wood",  "field", "park",
-    "bay",  "net",  "web",  "info", "tech", "soft",  "data",  "link",  "site",  "page",  "home",
-    "art",  "book", "game", "shop", "mart", "trade", "world", "city",  "town",  "land",  "blue",
-    "red",  "green", "gold", "fox", "wolf", "bear",  "hawk",  "pine",  "oak",   "rock",  "sea",
-    "north", "south", "east", "west", "top", "best", "smart", "bright", "clear", "true", "prime",
+    "sun",   "moon",  "star", "sky",  "lake", "river", "hill",  "stone",  "wood",  "field", "park",
+    "bay",   "net",   "web",  "info", "tech", "soft",  "data",  "link",   "site",  "page",  "home",
+    "art",   "book",  "game", "shop", "mart", "trade", "world", "city",   "town",  "land",  "blue",
+    "red",   "green", "gold", "fox",  "wolf", "bear",  "hawk",  "pine",   "oak",   "rock",  "sea",
+    "north", "south", "east", "west", "top",  "best",  "smart", "bright", "clear", "true",  "prime",
 };
 
 constexpr sv kTlds[] = {
-    "com", "com", "com", "com", "com", "com", "org", "org", "net", "net", "co.uk", "ca",
-    "com.au", "info", "us", "edu", "de", "biz",
+    "com", "com",   "com", "com",    "com",  "com", "org", "org", "net",
+    "net", "co.uk", "ca",  "com.au", "info", "us",  "edu", "de",  "biz",
 };
 
 constexpr sv kPathDirs[] = {
-    "about", "en", "home", "pages", "products", "services", "members", "users", "news", "info",
-    "docs", "gallery", "shop", "catalog", "events", "club", "team", "library", "~smith", "~jones",
+    "about", "en",      "home", "pages",   "products", "services", "members", "users",   "news",   "info",
+    "docs",  "gallery", "shop", "catalog", "events",   "club",     "team",    "library", "~smith", "~jones",
 };
 
 constexpr sv kPathFiles[] = {
-    "index.html", "index.htm", "home.html", "about.php", "default.asp", "main.html",
-    "info.shtml", "index.php", "page.cfm", "links.html",
+    "index.html", "index.htm",  "home.html", "about.php", "default.asp",
+    "main.html",  "info.shtml", "index.php", "page.cfm",  "links.html",
 };
 
 constexpr sv kAltLangs[] = {
-    "Deutsch", "Espanol", "Francais", "Italiano", "Nederlands", "Polski", "Svenska", "Dansk",
-    "Norsk", "Suomi", "Portugues", "Cesky", "Magyar", "Romana", "Catala", "Euskara",
-    "Français", "Español",  // a few real names keep their accents
+    "Deutsch", "Espanol", "Francais", "Italiano",  "Nederlands", "Polski", "Svenska",
+    "Dansk",   "Norsk",   "Suomi",    "Portugues", "Cesky",      "Magyar", "Romana",
+    "Catala",  "Euskara", "Français", "Español", // a few real names keep their accents
 };
 
 constexpr sv kWorldCats[] = {
-    "Kunst", "Musik", "Arte", "Sport", "Cultura", "Wirtschaft", "Gesellschaft", "Sociedad",
-    "Informatique", "Salute", "Reisen", "Spiele", "Wissenschaft", "Regional", "Nachrichten",
-    "Ciencia", "Economia", "Sante", "Loisirs", "Kultur", "Computer", "Gezondheid", "Zakelijk",
+    "Kunst",        "Musik",  "Arte",    "Sport",  "Cultura",      "Wirtschaft", "Gesellschaft", "Sociedad",
+    "Informatique", "Salute", "Reisen",  "Spiele", "Wissenschaft", "Regional",   "Nachrichten",  "Ciencia",
+    "Economia",     "Sante",  "Loisirs", "Kultur", "Computer",     "Gezondheid", "Zakelijk",
 };
 
 constexpr sv kNewsHier[] = {"alt", "comp", "rec", "sci", "soc", "misc", "talk", "biz", "humanities"};
@@ -243,9 +360,9 @@ constexpr sv kTypes[] = {"pdf", "rss", "audio", "video"};
 
 enum class Kind { Content, Structure };
 
-constexpr int kMaxDepth = 9;       // Top/a/b/c/d/e/f/g/h
-constexpr size_t kRing = 256;      // recent paths kept for cross references
-constexpr uint64_t kMaxFan = 60;   // most children planned above the last inner level
+constexpr int kMaxDepth = 9;     // Top/a/b/c/d/e/f/g/h
+constexpr size_t kRing = 256;    // recent paths kept for cross references
+constexpr uint64_t kMaxFan = 60; // most children planned above the last inner level
 
 // Bumped whenever the same arguments would produce different bytes, so that
 // scripts caching generated dumps (bench/run.sh) know to make them anew.
@@ -258,7 +375,7 @@ constexpr uint64_t kGuessTopicBytes[] = {700, 870};
 constexpr uint64_t kGuessRecordBytes[] = {430, 870};
 
 class Gen {
-public:
+  public:
     // units_limit: stop after that many pages (content) or Topics
     // (structure); stop_bytes: stop after the group passing that offset.
     // Either may be 0 for "none".
@@ -283,7 +400,7 @@ public:
     uint64_t aliases() const { return aliases_; }
     uint64_t refs() const { return refs_; }
 
-private:
+  private:
     struct Kids {
         std::vector<std::string> name;
         std::vector<uint64_t> weight;
@@ -320,7 +437,8 @@ private:
         }
 
         uint64_t wleft = 0;
-        for (size_t i = 0; i < kids.count; ++i) wleft += kids.weight[i];
+        for (size_t i = 0; i < kids.count; ++i)
+            wleft += kids.weight[i];
         const size_t base = path_.size();
         for (size_t i = 0; i < kids.count && !done_; ++i) {
             // What the parent has left, shared again among the children
@@ -346,19 +464,20 @@ private:
         kids.letterbar = false;
         if (depth == 1) {
             // The root lists the whole top level.
-            for (const auto& t : kTop) kids.add(t.weight).assign(t.name);
+            for (const auto& t : kTop)
+                kids.add(t.weight).assign(t.name);
             return;
         }
         if (depth >= kMaxDepth) return;
         const uint64_t units = avail / topic_bytes();
-        if (units < 2) return;  // room for this Topic only
+        if (units < 2) return; // room for this Topic only
         const uint64_t rest = units - 1;
         uint64_t c = 0;
         bool letters = false;
         if (depth == kMaxDepth - 1) {
-            c = rest;  // the last inner level takes what is left as leaves
+            c = rest; // the last inner level takes what is left as leaves
         } else if (rng_.chance(800)) {
-            c = 1 + rng_.below(std::min<uint64_t>(rest, 3));  // a narrow branch
+            c = 1 + rng_.below(std::min<uint64_t>(rest, 3)); // a narrow branch
         } else if (depth >= 3 && depth <= 6 && rest >= 60 && rng_.chance(400)) {
             letters = true;
             c = 26;
@@ -374,12 +493,13 @@ private:
 
         for (uint64_t i = 0; i < c; ++i) {
             uint64_t w = 1 + rng_.below(64);
-            if (rng_.chance(1000)) w *= 4 + rng_.below(12);  // a few big branches
+            if (rng_.chance(1000)) w *= 4 + rng_.below(12); // a few big branches
             kids.add(w);
         }
         if (letters) {
             kids.letterbar = true;
-            for (uint64_t i = 0; i < c; ++i) kids.name[i].assign(1, static_cast<char>('A' + i));
+            for (uint64_t i = 0; i < c; ++i)
+                kids.name[i].assign(1, static_cast<char>('A' + i));
             return;
         }
         name_children(depth, top, kids);
@@ -393,7 +513,8 @@ private:
         const sv* pool = regional ? kPlaces : kCats;
         const uint32_t proper = depth <= 2 ? 0 : depth == 3 ? 1000 : depth == 4 ? 2500 : 5000;
         perm_.resize(pool_n);
-        for (size_t i = 0; i < pool_n; ++i) perm_[i] = static_cast<uint32_t>(i);
+        for (size_t i = 0; i < pool_n; ++i)
+            perm_[i] = static_cast<uint32_t>(i);
         size_t taken = 0;
         for (size_t i = 0; i < kids.count; ++i) {
             std::string& nm = kids.name[i];
@@ -426,7 +547,6 @@ private:
         }
     }
 
-
     uint64_t next_catid() {
         // Increasing, with gaps, like a dump that lists categories in the
         // order they were made, some since deleted.
@@ -437,10 +557,7 @@ private:
     void remember_path() { recent_.remember(path_); }
     sv recent_path() { return recent_.pick(rng_); }
 
-    template <typename T, size_t N>
-    const T& pick(const T (&a)[N]) {
-        return a[rng_.below(N)];
-    }
+    template <typename T, size_t N> const T& pick(const T (&a)[N]) { return a[rng_.below(N)]; }
 
     // ------------------------------------------------------------ text
 
@@ -587,9 +704,10 @@ private:
         // Topics have none, the rest 1 to 6.
         uint64_t links = 0;
         if (depth >= 3 && rng_.below(100) >= 40) {
-            static constexpr unsigned kCum[] = {30, 54, 72, 84, 93, 100};  // 1..6 links
+            static constexpr unsigned kCum[] = {30, 54, 72, 84, 93, 100}; // 1..6 links
             const uint64_t r = rng_.below(100);
-            while (r >= kCum[links]) ++links;
+            while (r >= kCum[links])
+                ++links;
             ++links;
         }
         if (limit_ != 0) links = std::min(links, limit_ - pages_);
@@ -603,7 +721,8 @@ private:
             for (;;) {
                 url(url_tmp_);
                 bool seen = false;
-                for (uint64_t k = 0; k < i && !seen; ++k) seen = url_at(k) == url_tmp_;
+                for (uint64_t k = 0; k < i && !seen; ++k)
+                    seen = url_at(k) == url_tmp_;
                 if (!seen) break;
             }
             urls_ += url_tmp_;
@@ -639,7 +758,7 @@ private:
         title();
         out_.put("</d:Title>\n");
         const uint64_t r = rng_.below(1000);
-        if (r >= 50) {  // some pages have no description, a few an empty one
+        if (r >= 50) { // some pages have no description, a few an empty one
             out_.put("    <d:Description>");
             if (r >= 60) description(false);
             out_.put("</d:Description>\n");
@@ -730,14 +849,16 @@ private:
                 ref(r < 14 ? "symbolic" : r < 17 ? "symbolic1" : "symbolic2", v);
                 if (rng_.chance(1000)) {
                     bool seen = false;
-                    for (size_t k = 0; k < alias_count_; ++k) seen = seen || sym_[alias_[k]] == v;
+                    for (size_t k = 0; k < alias_count_; ++k)
+                        seen = seen || sym_[alias_[k]] == v;
                     if (!seen) alias_[alias_count_++] = i;
                 }
             }
         }
         if (depth >= 3 && !recent_.empty() && rng_.chance(3000)) {
             const uint64_t n = 1 + rng_.below(3);
-            for (uint64_t i = 0; i < n; ++i) ref("related", recent_path());
+            for (uint64_t i = 0; i < n; ++i)
+                ref("related", recent_path());
         }
         if (!root && rng_.chance(5500)) {
             const uint64_t n = 1 + rng_.below(9);
@@ -818,20 +939,19 @@ private:
 
 [[noreturn]] void usage(const char* msg) {
     if (msg != nullptr) std::fprintf(stderr, "gen_dense: %s\n", msg);
-    std::fprintf(stderr,
-                 "usage: gen_dense --kind content|structure (--size-mb N | --records N)\n"
-                 "                 [--seed S] [--gzip] [--gzip-level 1-9] -o FILE\n"
-                 "       gen_dense --version\n"
-                 "  --size-mb N   stop after the record group that takes the uncompressed\n"
-                 "                output past N MiB\n"
-                 "  --records N   exactly N ExternalPages (content) or Topics (structure)\n"
-                 "  --seed S      default 1; the same arguments give the same bytes\n"
-                 "  --gzip        write gzip (level 6 unless --gzip-level); sizes count\n"
-                 "                uncompressed bytes\n");
+    std::fprintf(stderr, "usage: gen_dense --kind content|structure (--size-mb N | --records N)\n"
+                         "                 [--seed S] [--gzip] [--gzip-level 1-9] -o FILE\n"
+                         "       gen_dense --version\n"
+                         "  --size-mb N   stop after the record group that takes the uncompressed\n"
+                         "                output past N MiB\n"
+                         "  --records N   exactly N ExternalPages (content) or Topics (structure)\n"
+                         "  --seed S      default 1; the same arguments give the same bytes\n"
+                         "  --gzip        write gzip (level 6 unless --gzip-level); sizes count\n"
+                         "                uncompressed bytes\n");
     std::exit(2);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     gen::Options o;
@@ -877,7 +997,8 @@ int main(int argc, char** argv) {
         const bool content = kind == Kind::Content;
         char what[96];
         if (content)
-            std::snprintf(what, sizeof what, "%llu ExternalPages", static_cast<unsigned long long>(gen.pages()));
+            std::snprintf(what, sizeof what, "%llu ExternalPages",
+                          static_cast<unsigned long long>(gen.pages()));
         else
             std::snprintf(what, sizeof what, "%llu Aliases, %.1f references a Topic",
                           static_cast<unsigned long long>(gen.aliases()),

@@ -78,8 +78,8 @@ struct Lang {
 };
 
 struct Vocab {
-    std::vector<Lang> langs;            // [0] is English
-    std::vector<std::string_view> top;  // English top level names
+    std::vector<Lang> langs;           // [0] is English
+    std::vector<std::string_view> top; // English top level names
     std::vector<unsigned> top_weight;
     std::vector<List> top_children;
     List host, path_dirs, path_files, markup_bits;
@@ -104,8 +104,7 @@ struct Vocab {
         }
         // Languages in byte order of their names, as a sorted dump has them
         // (Latin names first, Cyrillic last).
-        std::sort(langs.begin() + 1, langs.end(),
-                  [](const Lang& a, const Lang& b) { return a.dir < b.dir; });
+        std::sort(langs.begin() + 1, langs.end(), [](const Lang& a, const Lang& b) { return a.dir < b.dir; });
         for (const auto& t : gen_vocab::kTopLevels) {
             if (std::string_view(t.name) == "Kids_and_Teens") kids_top = top.size();
             if (std::string_view(t.name) == "News") news_top = top.size();
@@ -127,18 +126,18 @@ enum class Kind { Content, Structure };
 // What a node is, which decides where its children's names come from.
 enum class Role : uint8_t { Root, TopLevel, World, Language, Generic };
 
-constexpr int kMaxDepth = 7;          // Top/a/b/c/d/e/f
-constexpr uint64_t kLeafMax = 40;     // most links a content Topic gets
-constexpr uint64_t kMaxFan = 30;      // fanout assumed when bounding a subtree
-constexpr uint64_t kWorldShare = 33;  // percent of the tree under Top/World
-constexpr size_t kRing = 128;         // recent paths kept for cross references
+constexpr int kMaxDepth = 7;         // Top/a/b/c/d/e/f
+constexpr uint64_t kLeafMax = 40;    // most links a content Topic gets
+constexpr uint64_t kMaxFan = 30;     // fanout assumed when bounding a subtree
+constexpr uint64_t kWorldShare = 33; // percent of the tree under Top/World
+constexpr size_t kRing = 128;        // recent paths kept for cross references
 
 // Bumped whenever the same arguments would produce different bytes, so that
 // scripts caching generated dumps (bench/run.sh) know to make them anew.
 constexpr int kDataVersion = 2;
 
 class Gen {
-public:
+  public:
     Gen(Kind kind, uint64_t seed, const Vocab& v, Sink& sink, uint64_t stop_bytes)
         : kind_(kind), seed_(seed), rng_(seed), v_(v), out_(sink), stop_bytes_(stop_bytes) {
         // Largest budget a subtree rooted at each depth can take without
@@ -170,7 +169,7 @@ public:
     uint64_t topics() const { return topics_; }
     uint64_t aliases() const { return aliases_; }
 
-private:
+  private:
     // The planned children of the node being written at one depth.
     struct Kids {
         std::vector<std::string> name;
@@ -224,7 +223,7 @@ private:
             content_topic(depth, role, lang, top, catid, own);
         else
             structure_topic(depth, role, lang, catid, kids);
-        if (depth >= 3) remember_path();  // cross references point below the top level
+        if (depth >= 3) remember_path(); // cross references point below the top level
 
         if (stop_bytes_ != 0 && out_.bytes() >= stop_bytes_) {
             reached_ = true;
@@ -242,14 +241,14 @@ private:
     // Links listed by a content Topic itself.
     uint64_t own_links(int depth, Role role, uint64_t budget) {
         if (role != Role::Generic || budget == 0) return 0;
-        if (depth >= kMaxDepth) return budget;  // the parent kept it <= kLeafMax
+        if (depth >= kMaxDepth) return budget; // the parent kept it <= kLeafMax
         if (pages_ == 0) {
             // The very first linked Topic stays short so that the first
             // ExternalPage comes early in the file, as in real dumps.
             return 1 + rng_.below(std::min<uint64_t>(budget, 20));
         }
         if (budget <= kLeafMax && (budget <= 3 || rng_.chance(8000))) return budget;
-        if (rng_.chance(1000)) return 0;  // an inner Topic without links
+        if (rng_.chance(1000)) return 0; // an inner Topic without links
         return 1 + rng_.below(std::min(budget, kLeafMax));
     }
 
@@ -294,11 +293,13 @@ private:
         if (letters) c = 26;
 
         split_budget(rest, c, cap_next, 1);
-        for (uint64_t i = 0; i < c; ++i) kids.add(weights_[i], Role::Generic, lang, top);
+        for (uint64_t i = 0; i < c; ++i)
+            kids.add(weights_[i], Role::Generic, lang, top);
 
         if (letters) {
             kids.letterbar = true;
-            for (uint64_t i = 0; i < c; ++i) kids.name[i].assign(1, static_cast<char>('A' + i));
+            for (uint64_t i = 0; i < c; ++i)
+                kids.name[i].assign(1, static_cast<char>('A' + i));
             return;
         }
         const List& pool = role == Role::TopLevel ? v_.top_children[top] : L.cats;
@@ -306,7 +307,8 @@ private:
         // people, places) rather than subject words.
         const uint32_t proper_per_10k = depth <= 2 ? 0 : depth == 3 ? 500 : depth == 4 ? 2000 : 4500;
         perm_.resize(pool.size());
-        for (size_t i = 0; i < pool.size(); ++i) perm_[i] = static_cast<uint32_t>(i);
+        for (size_t i = 0; i < pool.size(); ++i)
+            perm_[i] = static_cast<uint32_t>(i);
         size_t taken = 0;
         for (uint64_t i = 0; i < c; ++i) {
             std::string& nm = kids.name[i];
@@ -324,7 +326,6 @@ private:
         }
     }
 
-
     static bool clashes(const Kids& kids, uint64_t i) {
         for (uint64_t k = 0; k < i; ++k)
             if (kids.name[k] == kids.name[i]) return true;
@@ -335,9 +336,11 @@ private:
         // The English top level shares (100 - kWorldShare) %, World the rest.
         const size_t n = v_.top.size();
         uint64_t wsum = 0;
-        for (unsigned w : v_.top_weight) wsum += w;
+        for (unsigned w : v_.top_weight)
+            wsum += w;
         fixed_w_.assign(n + 1, 0);
-        for (size_t i = 0; i < n; ++i) fixed_w_[i] = v_.top_weight[i] * (100 - kWorldShare) * 1000 / wsum;
+        for (size_t i = 0; i < n; ++i)
+            fixed_w_[i] = v_.top_weight[i] * (100 - kWorldShare) * 1000 / wsum;
         fixed_w_[n] = kWorldShare * 1000;
         split_fixed(rest);
         for (size_t i = 0; i <= n; ++i) {
@@ -352,7 +355,8 @@ private:
     void plan_world(uint64_t rest, Kids& kids) {
         const size_t n = v_.langs.size();
         fixed_w_.assign(n, 0);
-        for (size_t i = 1; i < n; ++i) fixed_w_[i] = v_.langs[i].weight;
+        for (size_t i = 1; i < n; ++i)
+            fixed_w_[i] = v_.langs[i].weight;
         split_fixed(rest);
         for (size_t i = 1; i < n; ++i) {
             if (weights_[i] == 0) continue;
@@ -364,7 +368,8 @@ private:
     void split_fixed(uint64_t total) {
         const size_t n = fixed_w_.size();
         uint64_t wsum = 0;
-        for (uint64_t w : fixed_w_) wsum += w;
+        for (uint64_t w : fixed_w_)
+            wsum += w;
         weights_.assign(n, 0);
         uint64_t given = 0;
         for (size_t i = 0; i < n; ++i) {
@@ -387,7 +392,7 @@ private:
         uint64_t wsum = 0;
         for (uint64_t i = 0; i < c; ++i) {
             uint64_t w = 1 + rng_.below(64);
-            if (rng_.chance(1200)) w *= 4 + rng_.below(12);  // a few big branches
+            if (rng_.chance(1200)) w *= 4 + rng_.below(12); // a few big branches
             rand_w_[i] = w;
             wsum += w;
         }
@@ -432,11 +437,20 @@ private:
     static void escape_into(std::string& dst, std::string_view s) {
         for (char ch : s) {
             switch (ch) {
-                case '&': dst += "&amp;"; break;
-                case '<': dst += "&lt;"; break;
-                case '>': dst += "&gt;"; break;
-                case '"': dst += "&quot;"; break;
-                default: dst += ch;
+            case '&':
+                dst += "&amp;";
+                break;
+            case '<':
+                dst += "&lt;";
+                break;
+            case '>':
+                dst += "&gt;";
+                break;
+            case '"':
+                dst += "&quot;";
+                break;
+            default:
+                dst += ch;
             }
         }
     }
@@ -505,7 +519,7 @@ private:
         const uint64_t start = out_.bytes();
         const uint64_t target = 60 + rng_.below(241);
         const uint64_t limit = 300 - L.stop.size();
-        const bool with_tab = rng_.chance(3);  // rare, but real dumps have them
+        const bool with_tab = rng_.chance(3); // rare, but real dumps have them
         const uint64_t tab_at = with_tab ? 1 + rng_.below(6) : UINT64_MAX;
         if (html && rng_.chance(3000)) out_.put("&lt;p&gt;");
         out_.put(pick(L.starters));
@@ -515,7 +529,7 @@ private:
             bool name = false;
             const uint64_t r = rng_.below(1000);
             if (r < 6) {
-                tok = pick(v_.markup_bits);  // already in escaped form
+                tok = pick(v_.markup_bits); // already in escaped form
             } else if (r < 50) {
                 tok = pick(L.names);
                 name = true;
@@ -563,7 +577,7 @@ private:
         for (uint64_t i = 0; i < segs; ++i) {
             if (i > 0) u += '/';
             if (&L != &v_.langs[0] && rng_.chance(60)) {
-                escape_into(u, pick(L.cats));  // raw UTF-8 in a path
+                escape_into(u, pick(L.cats)); // raw UTF-8 in a path
             } else if (i + 1 == segs && rng_.chance(3000)) {
                 u += pick(v_.path_files);
             } else {
@@ -662,7 +676,7 @@ private:
         title(L);
         out_.put("</d:Title>\n");
         const uint64_t r = rng_.below(1000);
-        if (r >= 6) {  // a few pages have no description, a few an empty one
+        if (r >= 6) { // a few pages have no description, a few an empty one
             out_.put("    <d:Description>");
             if (r >= 8) description(L, false);
             out_.put("</d:Description>\n");
@@ -749,7 +763,8 @@ private:
             for (uint64_t i = 0; i < n; ++i) {
                 const std::string_view target = random_recent_path();
                 bool seen = false;
-                for (size_t k = 0; k < alias_count_; ++k) seen = seen || alias_[k].second == target;
+                for (size_t k = 0; k < alias_count_; ++k)
+                    seen = seen || alias_[k].second == target;
                 if (seen) continue;
                 const size_t s = target.rfind('/');
                 const std::string_view label = s == std::string_view::npos ? target : target.substr(s + 1);
@@ -773,7 +788,8 @@ private:
             }
         }
         if (depth >= 3 && rng_.chance(300)) {
-            static constexpr std::string_view kHier[] = {"alt", "comp", "rec", "sci", "soc", "misc", "de", "fr"};
+            static constexpr std::string_view kHier[] = {"alt", "comp", "rec", "sci",
+                                                         "soc", "misc", "de",  "fr"};
             tmp_ = "news:";
             tmp_ += kHier[rng_.below(8)];
             const uint64_t n = 1 + rng_.below(3);
@@ -839,20 +855,19 @@ private:
 
 [[noreturn]] void usage(const char* msg) {
     if (msg != nullptr) std::fprintf(stderr, "gen_dump: %s\n", msg);
-    std::fprintf(stderr,
-                 "usage: gen_dump --kind content|structure (--size-mb N | --records N)\n"
-                 "                [--seed S] [--gzip] [--gzip-level 1-9] -o FILE\n"
-                 "       gen_dump --version\n"
-                 "  --size-mb N   stop after the Topic block that takes the uncompressed\n"
-                 "                output past N MiB\n"
-                 "  --records N   exactly N ExternalPages (content) or Topics (structure)\n"
-                 "  --seed S      default 1; the same arguments give the same bytes\n"
-                 "  --gzip        write gzip (level 6 unless --gzip-level); sizes count\n"
-                 "                uncompressed bytes\n");
+    std::fprintf(stderr, "usage: gen_dump --kind content|structure (--size-mb N | --records N)\n"
+                         "                [--seed S] [--gzip] [--gzip-level 1-9] -o FILE\n"
+                         "       gen_dump --version\n"
+                         "  --size-mb N   stop after the Topic block that takes the uncompressed\n"
+                         "                output past N MiB\n"
+                         "  --records N   exactly N ExternalPages (content) or Topics (structure)\n"
+                         "  --seed S      default 1; the same arguments give the same bytes\n"
+                         "  --gzip        write gzip (level 6 unless --gzip-level); sizes count\n"
+                         "                uncompressed bytes\n");
     std::exit(2);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     gen::Options o;
@@ -891,7 +906,7 @@ int main(int argc, char** argv) {
                 best_bytes = bytes;
             }
             if (best_bytes - target <= target / 100) break;
-            const uint64_t goal = target + target / 200;  // aim 0.5 % past the target
+            const uint64_t goal = target + target / 200; // aim 0.5 % past the target
             uint64_t next = mul_div(goal, units, bytes);
             if (next == units) next = bytes < target ? units + 1 : units - 1;
             units = std::max<uint64_t>(1, next);
@@ -923,7 +938,8 @@ int main(int argc, char** argv) {
         }
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const bool content = kind == Kind::Content;
-        std::fprintf(stderr, "gen_dump: %s: %llu bytes, %llu Topics, %llu %s, %.2f s (%.0f MiB/s, %d sizing runs)\n",
+        std::fprintf(stderr,
+                     "gen_dump: %s: %llu bytes, %llu Topics, %llu %s, %.2f s (%.0f MiB/s, %d sizing runs)\n",
                      out_path.c_str(), static_cast<unsigned long long>(bytes),
                      static_cast<unsigned long long>(gen.topics()),
                      static_cast<unsigned long long>(content ? gen.pages() : gen.aliases()),

@@ -11,18 +11,18 @@
 namespace gen_vocab {
 
 struct LangText {
-    const char* dir;       // path component under Top/World ("" for English)
-    const char* tlds;      // '|' list of host suffixes
-    bool spaced;           // words are separated by spaces
-    bool latin;            // first ASCII letter of a title may be upper-cased
-    const char* stop;      // sentence end
-    const char* comma;     // list separator inside a sentence
-    const char* starters;  // '|' list of sentence openings
-    const char* words;     // ' ' list
-    const char* cats;      // ' ' list of category path components
-    const char* names;     // ' ' list of personal or place names
-    const char* suffixes;  // '|' list of company suffixes (with '_' for spaces)
-    unsigned weight;       // share of Top/World given to this language
+    const char* dir;      // path component under Top/World ("" for English)
+    const char* tlds;     // '|' list of host suffixes
+    bool spaced;          // words are separated by spaces
+    bool latin;           // first ASCII letter of a title may be upper-cased
+    const char* stop;     // sentence end
+    const char* comma;    // list separator inside a sentence
+    const char* starters; // '|' list of sentence openings
+    const char* words;    // ' ' list
+    const char* cats;     // ' ' list of category path components
+    const char* names;    // ' ' list of personal or place names
+    const char* suffixes; // '|' list of company suffixes (with '_' for spaces)
+    unsigned weight;      // share of Top/World given to this language
 };
 
 // Index 0 is English (everything outside Top/World).
@@ -246,8 +246,7 @@ inline constexpr LangText kLangs[] = {
      "محمد أحمد علي حسن حسين عمر خالد سعيد يوسف إبراهيم عبدالله فاطمة عائشة مريم الأندلس النيل الفرات "
      "دجلة الشام الخليج القدس بغداد دمشق",
      "_للتجارة|_للخدمات|_وشركاه", 8},
-    {"Hebrew", "co.il|org.il|co.il", true, false, ".", ",",
-     "האתר הרשמי של|מידע על|מציעה|דף אישי על|מדריך ל",
+    {"Hebrew", "co.il|org.il|co.il", true, false, ".", ",", "האתר הרשמי של|מידע על|מציעה|דף אישי על|מדריך ל",
      "ו ב של של עם על את מ ל מידע היסטוריה חברים עמותה פעילויות לוח צילומים קשר מוצרים שירותים ייעוץ "
      "הדרכה מחקר אוסף תערוכה אמנים יצירות מוזיקה ספרים אירועים תוכנית שעות מחירים סיורים מלון חדרים "
      "מטבח אזור עיר יישוב ילדים משפחה טבע סביבה גנים תיאטרון ישראלי מסורתי חדש גדול קטן ידוע חינם מלא "
@@ -305,8 +304,8 @@ inline constexpr LangText kLangs[] = {
 
 struct TopLevel {
     const char* name;
-    unsigned weight;       // share of the non-World part of the tree
-    const char* children;  // ' ' list of second-level categories
+    unsigned weight;      // share of the non-World part of the tree
+    const char* children; // ' ' list of second-level categories
 };
 
 // The English top level, in dump order. Top/World is appended by the
@@ -401,4 +400,4 @@ inline constexpr const char* kMarkupBits =
     "&#169; 2004|&#8364;10|&#x4E2D;&#x6587;|&#x263A;|na&#xEF;ve|5 &gt; 3|&lt;3|Smith &amp; Sons|"
     "&#38;|&#60;tag&#62;|&#x26;amp;|fa&#xE7;ade|&#x1F600;";
 
-}  // namespace gen_vocab
+} // namespace gen_vocab

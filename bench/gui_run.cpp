@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     job.fields = defaultFields(job.dumpKind);
     if (args.size() > 4) {
         job.fields.clear();
-        for (const QString& f : args[4].split(',', Qt::SkipEmptyParts)) job.fields.push_back({f.toStdString(), ""});
+        for (const QString& f : args[4].split(',', Qt::SkipEmptyParts))
+            job.fields.push_back({f.toStdString(), ""});
     }
     window.applySettings(job);
 

@@ -46,13 +46,14 @@ std::uint64_t statusValue(const char* key) {
     std::string line;
     const std::size_t keyLength = std::strlen(key);
     while (std::getline(status, line))
-        if (line.compare(0, keyLength, key) == 0) return std::strtoull(line.c_str() + keyLength, nullptr, 10) * 1024;
+        if (line.compare(0, keyLength, key) == 0)
+            return std::strtoull(line.c_str() + keyLength, nullptr, 10) * 1024;
     return 0;
 }
 
 // A small deterministic generator, so that the same arguments give the same file.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
     std::uint64_t next() {
         m_state ^= m_state << 13;
@@ -62,7 +63,7 @@ public:
     }
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 
-private:
+  private:
     std::uint64_t m_state;
 };
 
@@ -70,8 +71,9 @@ const char* const kWords[] = {"art",     "music",   "science", "history", "games
                               "guide",   "club",    "gallery", "society", "online",  "local",  "reviews",
                               "news",    "archive", "project", "studio",  "records", "family", "software",
                               "library", "museum",  "theatre", "garden",  "health",  "sports", "regional"};
-const char* const kTop[] = {"Arts", "Business", "Computers", "Games", "Health", "Home", "Recreation", "Reference",
-                            "Regional", "Science", "Shopping", "Society", "Sports", "World/Deutsch"};
+const char* const kTop[] = {"Arts",     "Business",   "Computers", "Games",        "Health",
+                            "Home",     "Recreation", "Reference", "Regional",     "Science",
+                            "Shopping", "Society",    "Sports",    "World/Deutsch"};
 
 int make(const std::string& path, std::uint64_t lines, std::uint64_t seed) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -130,12 +132,14 @@ int make(const std::string& path, std::uint64_t lines, std::uint64_t seed) {
 
 // Best time of reps for reading rows first .. first + count - 1 and
 // splitting them into fields, as the viewer's page does.
-double pageSeconds(const TextFileRows& rows, std::uint64_t first, int count, int reps, std::size_t& fieldsSeen) {
+double pageSeconds(const TextFileRows& rows, std::uint64_t first, int count, int reps,
+                   std::size_t& fieldsSeen) {
     double best = 1e9;
     for (int rep = 0; rep < reps; ++rep) {
         fieldsSeen = 0;
         const Clock::time_point start = Clock::now();
-        for (int r = 0; r < count; ++r) fieldsSeen += rows.fields(first + static_cast<std::uint64_t>(r)).size();
+        for (int r = 0; r < count; ++r)
+            fieldsSeen += rows.fields(first + static_cast<std::uint64_t>(r)).size();
         best = std::min(best, secondsSince(start));
     }
     return best;
@@ -168,8 +172,8 @@ int measure(const std::string& path, std::uint64_t pageLine, int pageRows, int r
         indexSeconds = std::min(indexSeconds, secondsSince(start));
     }
     if (lines < pageLine + static_cast<std::uint64_t>(pageRows) - 1) {
-        std::cerr << "viewer_bench: the file has " << lines << " lines; a page at line " << pageLine << " needs "
-                  << pageLine + static_cast<std::uint64_t>(pageRows) - 1 << "\n";
+        std::cerr << "viewer_bench: the file has " << lines << " lines; a page at line " << pageLine
+                  << " needs " << pageLine + static_cast<std::uint64_t>(pageRows) - 1 << "\n";
         return 2;
     }
 
@@ -179,23 +183,25 @@ int measure(const std::string& path, std::uint64_t pageLine, int pageRows, int r
 
     const double gbPerSecond = static_cast<double>(length) / indexSeconds / 1e9;
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "viewer: index %.2f GB/s, first page %.1f ms, page at line %llu %.1f ms, index memory %.1f MB for "
-                  "%llu lines",
-                  gbPerSecond, firstPage * 1e3, static_cast<unsigned long long>(pageLine), deepPage * 1e3,
-                  static_cast<double>(indexBytes) / 1e6, static_cast<unsigned long long>(lines));
+    std::snprintf(
+        line, sizeof line,
+        "viewer: index %.2f GB/s, first page %.1f ms, page at line %llu %.1f ms, index memory %.1f MB for "
+        "%llu lines",
+        gbPerSecond, firstPage * 1e3, static_cast<unsigned long long>(pageLine), deepPage * 1e3,
+        static_cast<double>(indexBytes) / 1e6, static_cast<unsigned long long>(lines));
     std::cout << line << std::endl;
 
     const double bytesPerLine = static_cast<double>(indexBytes) / static_cast<double>(lines);
     const double pageRatio = deepPage / firstPage;
     const double slack = 16e6; // allocator and page-cache noise, one read block
-    std::fprintf(stderr,
-                 "  file %llu bytes, %llu lines; index best of %d scans %.3f s; pages of %d rows, best of %d, "
-                 "%zu and %zu fields\n"
-                 "  index %.2f bytes/line; resident memory grew %.1f MB, its peak %.1f MB\n",
-                 static_cast<unsigned long long>(length), static_cast<unsigned long long>(lines), reps,
-                 indexSeconds, pageRows, reps * 3, firstFields, deepFields, bytesPerLine,
-                 static_cast<double>(rssGrowth) / 1e6, static_cast<double>(peakGrowth) / 1e6);
+    std::fprintf(
+        stderr,
+        "  file %llu bytes, %llu lines; index best of %d scans %.3f s; pages of %d rows, best of %d, "
+        "%zu and %zu fields\n"
+        "  index %.2f bytes/line; resident memory grew %.1f MB, its peak %.1f MB\n",
+        static_cast<unsigned long long>(length), static_cast<unsigned long long>(lines), reps, indexSeconds,
+        pageRows, reps * 3, firstFields, deepFields, bytesPerLine, static_cast<double>(rssGrowth) / 1e6,
+        static_cast<double>(peakGrowth) / 1e6);
 
     bool met = true;
     auto goal = [&met](const char* what, bool ok, const std::string& figure) {
@@ -211,7 +217,8 @@ int measure(const std::string& path, std::uint64_t pageLine, int pageRows, int r
     goal("index speed >= 1 GB/s", gbPerSecond >= 1.0, fixed(gbPerSecond, 2));
     goal("deep page / first page <= 1.5", pageRatio <= 1.5, fixed(pageRatio, 2));
     goal("index bytes per line <= 8.5", bytesPerLine <= 8.5, fixed(bytesPerLine, 2));
-    goal("peak memory growth <= index + 16 MB", static_cast<double>(peakGrowth) <= static_cast<double>(indexBytes) + slack,
+    goal("peak memory growth <= index + 16 MB",
+         static_cast<double>(peakGrowth) <= static_cast<double>(indexBytes) + slack,
          fixed(static_cast<double>(peakGrowth) / 1e6, 1) + " MB");
     return met ? 0 : 1;
 }
@@ -232,14 +239,22 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (a == "--make" && (v = value())) makePath = v;
-        else if (a == "--lines" && (v = value())) lines = std::strtoull(v, nullptr, 10);
-        else if (a == "--seed" && (v = value())) seed = std::strtoull(v, nullptr, 10);
-        else if (a == "--page-line" && (v = value())) pageLine = std::strtoull(v, nullptr, 10);
-        else if (a == "--page-rows" && (v = value())) pageRows = std::atoi(v);
-        else if (a == "--reps" && (v = value())) reps = std::atoi(v);
-        else if (!a.empty() && a[0] != '-' && path.empty()) path = a;
-        else return usage();
+        if (a == "--make" && (v = value()))
+            makePath = v;
+        else if (a == "--lines" && (v = value()))
+            lines = std::strtoull(v, nullptr, 10);
+        else if (a == "--seed" && (v = value()))
+            seed = std::strtoull(v, nullptr, 10);
+        else if (a == "--page-line" && (v = value()))
+            pageLine = std::strtoull(v, nullptr, 10);
+        else if (a == "--page-rows" && (v = value()))
+            pageRows = std::atoi(v);
+        else if (a == "--reps" && (v = value()))
+            reps = std::atoi(v);
+        else if (!a.empty() && a[0] != '-' && path.empty())
+            path = a;
+        else
+            return usage();
     }
     if (!makePath.empty()) return lines > 0 ? make(makePath, lines, seed) : usage();
     if (path.empty() || pageLine < 1 || pageRows < 1 || reps < 1) return usage();

@@ -5,12 +5,12 @@
 #include <set>
 #include <string>
 
-#include "engine/ContentExtractor.h"
 #include "FuzzSupport.h"
-#include "job/Job.h"
+#include "engine/ContentExtractor.h"
 #include "engine/ExtractionRunner.h"
 #include "engine/SaxReader.h"
 #include "engine/StructureExtractor.h"
+#include "job/Job.h"
 
 namespace tallowby::fuzz {
 
@@ -88,8 +88,7 @@ int fuzzExtraction(DumpKind dumpKind, const std::uint8_t* data, std::size_t size
                    "Done after a fatal report: " + extractor->errorMessage());
     // Done means the document ended, and its end closes the field table: a
     // parser that halted half-way never gets there.
-    if (done)
-        FUZZ_CHECK(target, extractor->fieldValues().empty(), "Done but the document never ended");
+    if (done) FUZZ_CHECK(target, extractor->fieldValues().empty(), "Done but the document never ended");
     RunCounts counts = extractor->counts();
     extractor.reset(); // released as the front ends release it: every file closes
     FUZZ_CHECK(target, files.openCount() == 0, "a file was left open");

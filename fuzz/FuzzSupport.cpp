@@ -1,9 +1,9 @@
 #include "FuzzSupport.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliApp.h"
 #include "FuzzSupport.h"
+#include "cli/CliApp.h"
 #include "engine/OutputFile.h"
 
 using namespace tallowby;

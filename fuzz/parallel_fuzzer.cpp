@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "engine/ContentExtractor.h"
 #include "engine/ExtractionRunner.h"
-#include "FuzzSupport.h"
-#include "job/Job.h"
 #include "engine/SaxReader.h"
 #include "engine/StructureExtractor.h"
+#include "job/Job.h"
 
 using namespace tallowby;
 using namespace tallowby::fuzz;
@@ -42,8 +42,10 @@ Run extract(const std::string& input, std::uint8_t bits, unsigned threads) {
     static MemoryFiles files;
     files.clear();
     std::unique_ptr<Extractor> extractor;
-    if (content) extractor = std::make_unique<ContentExtractor>(s, files);
-    else extractor = std::make_unique<StructureExtractor>(s, files);
+    if (content)
+        extractor = std::make_unique<ContentExtractor>(s, files);
+    else
+        extractor = std::make_unique<StructureExtractor>(s, files);
     static constexpr std::size_t kBlocks[4] = {16, 48, 160, 4096};
     ExtractionRunner::Options options;
     options.threads = threads;
@@ -78,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input = scratch.writeInput(o.dump);
     const Run one = extract(input, o.bits, 1);
     const Run several = extract(input, o.bits, 3);
-    FUZZ_CHECK("parallel", several.done == one.done, "Done on one side only: " + one.failure + several.failure);
+    FUZZ_CHECK("parallel", several.done == one.done,
+               "Done on one side only: " + one.failure + several.failure);
     FUZZ_CHECK("parallel", several.failure == one.failure, several.failure + " against " + one.failure);
     FUZZ_CHECK("parallel", several.report == one.report, several.report + " against " + one.report);
     FUZZ_CHECK("parallel", several.counts == one.counts,

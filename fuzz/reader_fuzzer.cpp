@@ -17,7 +17,7 @@ using namespace tallowby::fuzz;
 namespace {
 
 class EventLog final : public ContentHandler, public ErrorHandler {
-public:
+  public:
     std::string log;
     int depth = 0;
     int documents = 0;
@@ -58,9 +58,11 @@ public:
     }
     void error(const Locator& l, const std::string& m, std::int32_t c) override { report("E", l, m, c); }
     void fatalError(const Locator& l, const std::string& m, std::int32_t c) override { report("F", l, m, c); }
-    void ignorableWarning(const Locator& l, const std::string& m, std::int32_t c) override { report("W", l, m, c); }
+    void ignorableWarning(const Locator& l, const std::string& m, std::int32_t c) override {
+        report("W", l, m, c);
+    }
 
-private:
+  private:
     void flushText() {
         if (!m_text.empty()) log += "[" + m_text + "]";
         m_text.clear();
@@ -93,7 +95,8 @@ Read read(const std::string& input, std::size_t piece, bool repair) {
         r.failure = e.description();
         FUZZ_CHECK("reader", !r.failure.empty(), "a failure without a message");
     }
-    FUZZ_CHECK("reader", events.documents <= 1 && events.ends <= events.documents, "the document began or ended twice");
+    FUZZ_CHECK("reader", events.documents <= 1 && events.ends <= events.documents,
+               "the document began or ended twice");
     if (r.done) {
         FUZZ_CHECK("reader", events.ends == 1, "done without the end of the document");
         FUZZ_CHECK("reader", events.depth == 0, "done with elements still open");

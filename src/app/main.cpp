@@ -2,8 +2,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "app/ui/QtServices.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/QtServices.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

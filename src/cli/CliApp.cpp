@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "BuildInfo.h"
+#include "engine/ExtractionRunner.h"
 #include "job/Job.h"
 #include "job/JobRunner.h"
 #include "job/ProjectFile.h"
-#include "engine/ExtractionRunner.h"
 
 namespace tallowby {
 
@@ -38,7 +38,9 @@ std::string terminalText(const std::string& s) {
     return out;
 }
 
-void say(const std::string& text) { std::cerr << terminalText(text) << std::endl; }
+void say(const std::string& text) {
+    std::cerr << terminalText(text) << std::endl;
+}
 // The way forward under an error message, when there is one.
 void sayHint(const std::string& hint) {
     if (!hint.empty()) say(hint);
@@ -144,12 +146,18 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
                 std::cerr << "tallowby-cli: " << a << " needs a value\n" << kUsage;
                 return 2;
             }
-            if (a == "--type") type = *v;
-            else if (a == "--in") in = *v, haveIn = true;
-            else if (a == "--out") out = *v, haveOut = true;
-            else if (a == "--fields") fields = *v, haveFields = true;
-            else if (a == "--filter") filter = *v;
-            else split = *v;
+            if (a == "--type")
+                type = *v;
+            else if (a == "--in")
+                in = *v, haveIn = true;
+            else if (a == "--out")
+                out = *v, haveOut = true;
+            else if (a == "--fields")
+                fields = *v, haveFields = true;
+            else if (a == "--filter")
+                filter = *v;
+            else
+                split = *v;
         } else if (a.rfind("-", 0) == 0 && a.size() > 1) {
             std::cerr << "tallowby-cli: unknown option " << a << "\n" << kUsage;
             return 2;
@@ -180,8 +188,10 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
         std::cerr << kUsage;
         return 2;
     }
-    if (type == "structure") o.job.dumpKind = DumpKind::Structure;
-    else if (type == "content") o.job.dumpKind = DumpKind::Content;
+    if (type == "structure")
+        o.job.dumpKind = DumpKind::Structure;
+    else if (type == "content")
+        o.job.dumpKind = DumpKind::Content;
     else {
         std::cerr << "tallowby-cli: --type must be structure or content, not " << type << "\n";
         return 2;
@@ -199,7 +209,7 @@ std::optional<int> parseArgs(int argc, char** argv, Options& o) {
 // read, the speed and the time left, redrawn four times a second from a
 // thread of its own while the run goes on.
 class ProgressLine {
-public:
+  public:
     explicit ProgressLine(const JobRunner& runner) : m_runner(runner) {}
     ~ProgressLine() { stop(); }
 
@@ -225,11 +235,11 @@ public:
         std::fputs("\n", stderr);
     }
 
-private:
+  private:
     void draw() const {
         const JobRunner::Progress p = m_runner.progress();
-        std::string line = "\rcurrent record:" + std::to_string(p.counts.recordsTotal) + " found:" +
-                           std::to_string(p.counts.recordsFound) + " records";
+        std::string line = "\rcurrent record:" + std::to_string(p.counts.recordsTotal) +
+                           " found:" + std::to_string(p.counts.recordsFound) + " records";
         if (p.totalBytes > 0) {
             double done = static_cast<double>(p.bytesRead);
             double total = static_cast<double>(p.totalBytes);
@@ -258,7 +268,8 @@ private:
 
 void printSummary(const RunSummary& s) {
     std::string out;
-    for (const auto& [caption, value] : summaryRows(s)) out += caption + "\t" + value + "\n";
+    for (const auto& [caption, value] : summaryRows(s))
+        out += caption + "\t" + value + "\n";
     std::cout << out << std::flush;
 }
 
@@ -287,7 +298,7 @@ int runCli(int argc, char** argv) {
 
     JobRunner runner;
     g_runner = &runner;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
@@ -296,7 +307,7 @@ int runCli(int argc, char** argv) {
     const std::string givenOut = job.outputPath;
     if (auto bad = validateJob(job)) {
         const std::string file = bad->check == ValidationCheck::InputMissing   ? job.dumpPath
-                                : bad->check == ValidationCheck::BadExtension ? givenOut
+                                 : bad->check == ValidationCheck::BadExtension ? givenOut
                                                                                : "";
         say(withFile(bad->message, file));
         return 2;
@@ -307,9 +318,13 @@ int runCli(int argc, char** argv) {
     // Kind check: the probe ends the parse with its verdict.
     const JobRunner::CheckResult check = runner.checkKind(job);
     switch (check.outcome) {
-    case JobRunner::CheckResult::Outcome::Verdict: break;
-    case JobRunner::CheckResult::Outcome::NoVerdict: say(noVerdictMessage(job.dumpPath)); return 2;
-    case JobRunner::CheckResult::Outcome::Stopped: return 130; // Ctrl-C before a verdict: nothing written
+    case JobRunner::CheckResult::Outcome::Verdict:
+        break;
+    case JobRunner::CheckResult::Outcome::NoVerdict:
+        say(noVerdictMessage(job.dumpPath));
+        return 2;
+    case JobRunner::CheckResult::Outcome::Stopped:
+        return 130; // Ctrl-C before a verdict: nothing written
     case JobRunner::CheckResult::Outcome::Failed:
         say(check.failure.message);
         say("(while checking the kind of " + job.dumpPath + ")");
@@ -318,7 +333,8 @@ int runCli(int argc, char** argv) {
     }
     VerdictDecision decision = decideVerdict(job.dumpKind, check.verdict);
     switch (decision.action) {
-    case VerdictAction::Run: break;
+    case VerdictAction::Run:
+        break;
     case VerdictAction::WrongKind:
         say(decision.message);
         say("(" + job.dumpPath + ")");
@@ -329,10 +345,12 @@ int runCli(int argc, char** argv) {
             if (askYes(decision.message)) break;
             if (g_interrupted) return 130; // Ctrl-C at the question: stopped, nothing written
         } else {
-            say(decision.message + "\r\nNo: not asked without a terminal; --yes goes on with " + job.dumpPath);
+            say(decision.message + "\r\nNo: not asked without a terminal; --yes goes on with " +
+                job.dumpPath);
         }
         return 2;
-    case VerdictAction::Nothing: return 2;
+    case VerdictAction::Nothing:
+        return 2;
     }
 
     // The extraction run.
@@ -343,12 +361,18 @@ int runCli(int argc, char** argv) {
     // The first mends, with their place, go to standard error.
     if (job.repair) {
         if (auto foreign = runner.repairForeignEncoding())
-            say("Not repaired: " + job.dumpPath + " declares the encoding " + *foreign + " and is read as declared");
-        for (const std::string& line : runner.repairNotes()) say("Repaired at " + line);
+            say("Not repaired: " + job.dumpPath + " declares the encoding " + *foreign +
+                " and is read as declared");
+        for (const std::string& line : runner.repairNotes())
+            say("Repaired at " + line);
     }
     switch (run.outcome) {
-    case JobRunner::ExtractionResult::Outcome::Done: printSummary(runner.summary()); return 0;
-    case JobRunner::ExtractionResult::Outcome::Stopped: printSummary(runner.summary()); return 130;
+    case JobRunner::ExtractionResult::Outcome::Done:
+        printSummary(runner.summary());
+        return 0;
+    case JobRunner::ExtractionResult::Outcome::Stopped:
+        printSummary(runner.summary());
+        return 130;
     case JobRunner::ExtractionResult::Outcome::Failed:
         say(run.failure.message);
         say("(while reading " + job.dumpPath + ")");

@@ -15,7 +15,8 @@ ChunkReader::ChunkReader(const std::string& path, std::size_t chunkSize, InputRe
     errno = 0;
     m_file = gzopen(path.c_str(), "rb");
     if (!m_file)
-        throw SaxError(ReadError::ReadFailed, "Cannot open " + path + ": " + std::strerror(errno ? errno : EIO));
+        throw SaxError(ReadError::ReadFailed,
+                       "Cannot open " + path + ": " + std::strerror(errno ? errno : EIO));
     // zlib reads (or inflates) straight into the caller's memory when asked
     // for at least twice its own buffer; a buffer as large as a chunk would
     // add a copy of every byte.

@@ -21,7 +21,7 @@
 namespace tallowby {
 
 class ChunkReader {
-public:
+  public:
     // Opens the file; throws SaxError when it cannot be opened. With repair,
     // every chunk passes through it first.
     ChunkReader(const std::string& path, std::size_t chunkSize, InputRepair* repair = nullptr);
@@ -37,7 +37,7 @@ public:
     // What the repair mended in the chunks taken so far.
     const RepairCounts& repairCounts() const { return m_repairCounts; }
 
-private:
+  private:
     struct Slot {
         std::vector<char> data;
         std::string mended;    // the repaired text, when it differs from data

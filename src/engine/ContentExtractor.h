@@ -7,7 +7,7 @@
 namespace tallowby {
 
 class ContentExtractor final : public RecordExtractor<RecordKind::Link> {
-public:
+  public:
     using RecordExtractor::RecordExtractor;
 };
 

@@ -50,7 +50,8 @@ void DatabaseOutput::open(const std::vector<Column>& columns) {
     abandon();
     // One thread at a time uses the connection (the one that writes the
     // rows), so SQLite need not take its mutex at every bind and step.
-    if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(m_path.c_str(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         fail("open");
     m_opened = 1;

@@ -22,13 +22,14 @@ namespace tallowby {
 std::string quotedSqlName(const std::string& name);
 
 class DatabaseOutput final : public RowOutput {
-public:
+  public:
     static constexpr std::uint64_t kFirstTransactionRows = 100000;
     static constexpr std::uint64_t kLongestTransactionRows = 1600000;
     // How long a write waits for another program's lock before it fails.
     static constexpr int kBusyTimeoutMs = 2000;
 
-    DatabaseOutput(std::string path, std::string table) : m_path(std::move(path)), m_table(std::move(table)) {}
+    DatabaseOutput(std::string path, std::string table)
+        : m_path(std::move(path)), m_table(std::move(table)) {}
     ~DatabaseOutput() override { abandon(); }
 
     void open(const std::vector<Column>& columns) override;
@@ -41,7 +42,7 @@ public:
     // off, a name that repeats followed by "_2", "_3"...
     static std::vector<std::string> columnNames(const std::vector<Column>& columns);
 
-private:
+  private:
     [[noreturn]] void fail(const std::string& doing);
     void exec(const char* sql, const std::string& doing);
     void shutDown() noexcept;
@@ -53,7 +54,7 @@ private:
     std::vector<RowOutput::ColumnType> m_types;
     std::uint64_t m_rowsInTransaction = 0;
     std::uint64_t m_transactionRows = kFirstTransactionRows; // when the open transaction commits
-    std::string m_indexSql; // run once the rows are in
+    std::string m_indexSql;                                  // run once the rows are in
     std::uint64_t m_opened = 0;
     std::string m_number; // scratch for numbers written as text
 };

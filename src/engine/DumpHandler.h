@@ -25,7 +25,9 @@ struct FieldDef {
 using FieldList = std::vector<FieldDef>;
 
 // A constant field's name is written between braces.
-inline bool isConstantField(std::string_view name) { return !name.empty() && name.front() == '{'; }
+inline bool isConstantField(std::string_view name) {
+    return !name.empty() && name.front() == '{';
+}
 
 // The counts a run shows while it goes and leaves behind.
 struct RunCounts {
@@ -40,7 +42,7 @@ struct RunCounts {
 // each count as it was at some record's end (the three may come from
 // neighbouring records).
 class PublishedCounts {
-public:
+  public:
     void publish(const RunCounts& c) {
         m_found.store(c.recordsFound, std::memory_order_relaxed);
         m_total.store(c.recordsTotal, std::memory_order_relaxed);
@@ -51,7 +53,7 @@ public:
                 m_files.load(std::memory_order_relaxed)};
     }
 
-private:
+  private:
     std::atomic<std::uint64_t> m_found{0};
     std::atomic<std::uint64_t> m_total{0};
     std::atomic<std::uint64_t> m_files{0};
@@ -61,7 +63,7 @@ private:
 enum class ReportLevel { None, Warning, Error, Fatal };
 
 class DumpHandler : public ContentHandler, public ErrorHandler {
-public:
+  public:
     // The counts, read on the thread that runs the parse (or after it).
     const RunCounts& counts() const { return m_counts; }
     // The counts from any thread, while the run goes.
@@ -82,7 +84,7 @@ public:
 
     void documentLocator(const Locator&) override { m_reportLevel = ReportLevel::None; }
 
-protected:
+  protected:
     void setReport(ReportLevel level, std::string message, std::int32_t code) {
         m_reportLevel = level;
         m_errorMessage = std::move(message);
@@ -94,7 +96,7 @@ protected:
     RunCounts m_counts;
     PublishedCounts m_published;
 
-private:
+  private:
     ReportLevel m_reportLevel = ReportLevel::None;
     std::string m_errorMessage;
     std::int32_t m_errorCode = 0;

@@ -58,18 +58,23 @@ ReadOutcome ExtractionRunner::run() {
     options.repair = m_parallelRepair.get();
     options.control = m_options.control;
     RepairCounts replayed;
-    ParallelParse parallel(m_extractor, m_path, options, [&](std::uint64_t read, const RepairCounts& repaired) {
-        m_bytesRead.store(read, std::memory_order_relaxed);
-        m_parsedBytes.store(read, std::memory_order_relaxed); // the blocks behind it are replayed
-        replayed = repaired;
-    });
+    ParallelParse parallel(
+        m_extractor, m_path, options, [&](std::uint64_t read, const RepairCounts& repaired) {
+            m_bytesRead.store(read, std::memory_order_relaxed);
+            m_parsedBytes.store(read, std::memory_order_relaxed); // the blocks behind it are replayed
+            replayed = repaired;
+        });
     switch (parallel.run()) {
-    case ParallelParse::Outcome::Done: return ReadOutcome::Done;
+    case ParallelParse::Outcome::Done:
+        return ReadOutcome::Done;
     case ParallelParse::Outcome::Stopped:
         m_stoppedRepaired = replayed;
         return ReadOutcome::Stopped;
-    case ParallelParse::Outcome::FromTheStart: break;
-    case ParallelParse::Outcome::ResumeOneThread: m_extractor.writer().resume(parallel.rowsWritten()); break;
+    case ParallelParse::Outcome::FromTheStart:
+        break;
+    case ParallelParse::Outcome::ResumeOneThread:
+        m_extractor.writer().resume(parallel.rowsWritten());
+        break;
     }
     m_oneThreadReason = parallel.reason();
     m_parallelRepair.reset();

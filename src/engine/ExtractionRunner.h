@@ -24,13 +24,13 @@ class Extractor;
 class RunControl;
 
 class ExtractionRunner {
-public:
+  public:
     struct Options {
-        unsigned threads = 1;            // 1: the one-thread parse
-        bool repair = false;             // mend damaged input (InputRepair)
-        std::size_t chunkBytes = 0;      // the one-thread parse's chunks; 0: the reader's default
+        unsigned threads = 1;              // 1: the one-thread parse
+        bool repair = false;               // mend damaged input (InputRepair)
+        std::size_t chunkBytes = 0;        // the one-thread parse's chunks; 0: the reader's default
         std::size_t blockBytes = 1u << 20; // the blocks of the parse on several threads
-        RunControl* control = nullptr;   // asked between elements and records
+        RunControl* control = nullptr;     // asked between elements and records
     };
 
     ExtractionRunner(Extractor& extractor, std::string path, Options options);
@@ -64,7 +64,7 @@ public:
     // The default number of threads: the cores this process may run on.
     static unsigned defaultThreads();
 
-private:
+  private:
     ReadOutcome runOneThread();
 
     Extractor& m_extractor;

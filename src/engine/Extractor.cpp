@@ -4,14 +4,19 @@ namespace tallowby {
 
 Extractor::~Extractor() = default;
 
-void Extractor::endDocument() { m_writer.close(); }
+void Extractor::endDocument() {
+    m_writer.close();
+}
 
-void Extractor::finish() { m_writer.finish(); }
+void Extractor::finish() {
+    m_writer.finish();
+}
 
 void Extractor::report(ReportLevel level, const char* tag, const Locator& locator, const std::string& message,
                        std::int32_t code) {
-    setReport(level, tag + message + " " + std::to_string(code) + " (" + std::to_string(locator.lineNumber()) +
-                         "," + std::to_string(locator.columnNumber()) + ")",
+    setReport(level,
+              tag + message + " " + std::to_string(code) + " (" + std::to_string(locator.lineNumber()) + "," +
+                  std::to_string(locator.columnNumber()) + ")",
               code);
     finish();
 }

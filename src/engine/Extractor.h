@@ -17,7 +17,7 @@
 namespace tallowby {
 
 class Extractor : public DumpHandler {
-public:
+  public:
     Extractor(RecordKind kind, ExtractorSettings settings, FileOps& ops)
         : m_settings(std::move(settings)), m_writer(kind, m_settings, m_counts, m_published, ops) {}
     ~Extractor() override;
@@ -39,7 +39,7 @@ public:
     // elsewhere in order.
     RowWriter& writer() { return m_writer; }
 
-protected:
+  protected:
     void report(ReportLevel level, const char* tag, const Locator& locator, const std::string& message,
                 std::int32_t code);
 
@@ -47,9 +47,8 @@ protected:
     RowWriter m_writer;
 };
 
-template <RecordKind Kind>
-class RecordExtractor : public Extractor {
-public:
+template <RecordKind Kind> class RecordExtractor : public Extractor {
+  public:
     explicit RecordExtractor(ExtractorSettings settings, FileOps& ops = systemFileOps())
         : Extractor(Kind, std::move(settings), ops), m_parser(m_writer, m_settings.filter) {}
 
@@ -67,7 +66,7 @@ public:
         if (endsRecord(Kind, localName)) m_writer.endRecord();
     }
 
-private:
+  private:
     RecordParser<RowWriter, Kind> m_parser;
 };
 

@@ -6,9 +6,14 @@ namespace tallowby {
 
 void FieldValue::appendTo(std::string& out) const {
     switch (m_kind) {
-    case Kind::Empty: break;
-    case Kind::Number: appendNumber(out, m_number); break;
-    case Kind::String: out += m_string; break;
+    case Kind::Empty:
+        break;
+    case Kind::Number:
+        appendNumber(out, m_number);
+        break;
+    case Kind::String:
+        out += m_string;
+        break;
     }
 }
 

@@ -10,7 +10,7 @@
 namespace tallowby {
 
 class FieldValue {
-public:
+  public:
     enum class Kind : std::uint8_t { Empty, Number, String };
     void clear() { m_kind = Kind::Empty; }
     void setNumber(double v) {
@@ -38,7 +38,7 @@ public:
         return s;
     }
 
-private:
+  private:
     Kind m_kind = Kind::Empty;
     double m_number = 0;
     std::string m_string;

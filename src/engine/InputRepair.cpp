@@ -41,8 +41,10 @@ struct StopTables {
     std::array<std::array<bool, 256>, kContextCount> stop{};
     StopTables() {
         for (std::size_t c = 0; c < kContextCount; ++c) {
-            for (int b = 0; b < 256; ++b) stop[c][b] = b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r');
-            for (char b : kContextStops[c]) stop[c][static_cast<unsigned char>(b)] = true;
+            for (int b = 0; b < 256; ++b)
+                stop[c][b] = b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r');
+            for (char b : kContextStops[c])
+                stop[c][static_cast<unsigned char>(b)] = true;
         }
     }
 };
@@ -59,7 +61,8 @@ struct StopVectors {
     StopVectors() {
         for (std::size_t c = 0; c < kContextCount; ++c) {
             const std::string_view bytes = kContextStops[c];
-            for (std::size_t i = 0; i < 5; ++i) chars[c][i] = _mm_set1_epi8(bytes[i < bytes.size() ? i : 0]);
+            for (std::size_t i = 0; i < 5; ++i)
+                chars[c][i] = _mm_set1_epi8(bytes[i < bytes.size() ? i : 0]);
         }
     }
 };
@@ -88,7 +91,8 @@ const char* skipToStop(const char* p, const char* end, Context context) {
     }
 #endif
     const auto& stop = kStops.stop[static_cast<std::size_t>(context)];
-    while (p < end && !stop[static_cast<unsigned char>(*p)]) ++p;
+    while (p < end && !stop[static_cast<unsigned char>(*p)])
+        ++p;
     return p;
 }
 
@@ -138,7 +142,9 @@ void appendWindows1252(std::string& out, unsigned char b) {
     appendUtf8(out, b >= 0xA0 || b < 0x80 ? char32_t(b) : kWindows1252High[b - 0x80]);
 }
 
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool isContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // What the bytes at p hold.
 enum class Sequence { Valid, Forbidden, Invalid, Incomplete };
@@ -148,7 +154,7 @@ enum class Sequence { Valid, Forbidden, Invalid, Incomplete };
 Sequence classifySequence(const unsigned char* p, const unsigned char* end, std::size_t& length) {
     const unsigned char lead = p[0];
     std::size_t need;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    unsigned char low = 0x80, high = 0xBF;     // the range of the second byte
     if (lead < 0xC2) return Sequence::Invalid; // a stray continuation, or an overlong lead
     if (lead < 0xE0) {
         need = 2;
@@ -157,7 +163,7 @@ Sequence classifySequence(const unsigned char* p, const unsigned char* end, std:
         if (lead == 0xE0) low = 0xA0; // overlong below
     } else if (lead < 0xF5) {
         need = 4;
-        if (lead == 0xF0) low = 0x90; // overlong below
+        if (lead == 0xF0) low = 0x90;  // overlong below
         if (lead == 0xF4) high = 0x8F; // beyond U+10FFFF above
     } else {
         return Sequence::Invalid;
@@ -168,8 +174,9 @@ Sequence classifySequence(const unsigned char* p, const unsigned char* end, std:
         if (i == 1 ? (b < low || b > high) : !isContinuation(b)) return Sequence::Invalid;
     }
     length = need;
-    if (lead == 0xED && p[1] >= 0xA0) return Sequence::Forbidden;                 // a surrogate
-    if (lead == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return Sequence::Forbidden; // U+FFFE, U+FFFF
+    if (lead == 0xED && p[1] >= 0xA0) return Sequence::Forbidden; // a surrogate
+    if (lead == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
+        return Sequence::Forbidden; // U+FFFE, U+FFFF
     return Sequence::Valid;
 }
 
@@ -181,7 +188,9 @@ bool isXmlChar(std::uint32_t c) {
 bool isNameStart(unsigned char b) {
     return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0x80;
 }
-bool isNameChar(unsigned char b) { return isNameStart(b) || (b >= '0' && b <= '9') || b == '-' || b == '.'; }
+bool isNameChar(unsigned char b) {
+    return isNameStart(b) || (b >= '0' && b <= '9') || b == '-' || b == '.';
+}
 
 int hexValue(unsigned char b) {
     if (b >= '0' && b <= '9') return b - '0';
@@ -245,10 +254,13 @@ bool InputRepair::decideEncoding(std::string_view head, bool last) {
             std::size_t key = decl.find("encoding");
             if (key != std::string_view::npos) {
                 std::size_t i = key + 8;
-                while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
+                while (i < decl.size() &&
+                       (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
+                    ++i;
                 if (i < decl.size() && decl[i] == '=') {
                     ++i;
-                    while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
+                    while (i < decl.size() &&
+                           (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
                         ++i;
                     if (i < decl.size() && (decl[i] == '"' || decl[i] == '\'')) {
                         std::size_t close = decl.find(decl[i], i + 1);
@@ -375,7 +387,9 @@ InputRepair::Step InputRepair::mendCharacter(Scan& s, unsigned char c) {
         std::size_t length = 0;
         switch (classifySequence(reinterpret_cast<const unsigned char*>(s.p),
                                  reinterpret_cast<const unsigned char*>(s.end), length)) {
-        case Sequence::Valid: s.p += length; return Step::Next;
+        case Sequence::Valid:
+            s.p += length;
+            return Step::Next;
         case Sequence::Incomplete:
             if (!s.last) return Step::Wait;
             [[fallthrough]];
@@ -497,18 +511,26 @@ InputRepair::Step InputRepair::takeReference(Scan& s) {
             value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + static_cast<unsigned>(d), 0x110000);
             ++q;
         }
-        if (q == limit) verdict = limit == s.end && !s.last ? More : Escape;
-        else if (q > digits && *q == ';') verdict = isXmlChar(static_cast<std::uint32_t>(value)) ? Keep : Drop;
+        if (q == limit)
+            verdict = limit == s.end && !s.last ? More : Escape;
+        else if (q > digits && *q == ';')
+            verdict = isXmlChar(static_cast<std::uint32_t>(value)) ? Keep : Drop;
     } else if (q < limit && isNameStart(static_cast<unsigned char>(*q))) {
-        while (q < limit && isNameChar(static_cast<unsigned char>(*q))) ++q;
-        if (q == limit) verdict = limit == s.end && !s.last ? More : Escape;
-        else if (*q == ';') verdict = Keep;
+        while (q < limit && isNameChar(static_cast<unsigned char>(*q)))
+            ++q;
+        if (q == limit)
+            verdict = limit == s.end && !s.last ? More : Escape;
+        else if (*q == ';')
+            verdict = Keep;
     } else if (q == limit) {
         verdict = limit == s.end && !s.last ? More : Escape;
     }
     switch (verdict) {
-    case More: return Step::Wait;
-    case Keep: s.p = q + 1; break;
+    case More:
+        return Step::Wait;
+    case Keep:
+        s.p = q + 1;
+        break;
     case Drop:
         s.mend(p);
         ++m_counts.referencesDropped;

@@ -47,7 +47,7 @@ struct RepairNote {
 std::string describeRepairs(const RepairCounts& counts);
 
 class InputRepair {
-public:
+  public:
     // How many mends are noted with their place.
     static constexpr std::size_t kNotesKept = 10;
 
@@ -64,9 +64,18 @@ public:
     // "UTF-16"): such a document is passed on unrepaired.
     const std::optional<std::string>& foreignEncoding() const { return m_foreignEncoding; }
 
-    enum class Context : std::uint8_t { Text, Tag, DoubleQuoted, SingleQuoted, Comment, CData, Instruction, Declaration };
+    enum class Context : std::uint8_t {
+        Text,
+        Tag,
+        DoubleQuoted,
+        SingleQuoted,
+        Comment,
+        CData,
+        Instruction,
+        Declaration
+    };
 
-private:
+  private:
     // Processes buf; returns how many bytes were handled (the rest waits).
     std::size_t scan(const char* buf, std::size_t size, bool last, std::string& out, bool& changed);
     // The steps of a scan, each at the byte it stopped at: whether to go
@@ -86,11 +95,11 @@ private:
     bool m_passThrough = false;
     std::optional<std::string> m_foreignEncoding;
     Context m_context = Context::Text;
-    int m_declarationDepth = 0;   // "[" nesting inside a declaration
-    char m_declarationQuote = 0;  // the quote a declaration's literal is in
-    std::string m_carry;          // input held back from the last call
-    std::string m_joined;         // the held-back input and the new piece, together
-    std::uint64_t m_offset = 0;   // input bytes before the buffer being scanned
+    int m_declarationDepth = 0;  // "[" nesting inside a declaration
+    char m_declarationQuote = 0; // the quote a declaration's literal is in
+    std::string m_carry;         // input held back from the last call
+    std::string m_joined;        // the held-back input and the new piece, together
+    std::uint64_t m_offset = 0;  // input bytes before the buffer being scanned
     RepairCounts m_counts;
     std::vector<RepairNote> m_notes;
     // Place tracking, only while notes are still being taken.

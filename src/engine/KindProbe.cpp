@@ -6,9 +6,12 @@ namespace tallowby {
 
 const char* verdictText(DumpVerdict verdict) {
     switch (verdict) {
-    case DumpVerdict::Structure: return "ISSTRUCTURE";
-    case DumpVerdict::Content: return "ISCONTENT";
-    case DumpVerdict::Unknown: break;
+    case DumpVerdict::Structure:
+        return "ISSTRUCTURE";
+    case DumpVerdict::Content:
+        return "ISCONTENT";
+    case DumpVerdict::Unknown:
+        break;
     }
     return "ISUNKNOWN";
 }
@@ -27,7 +30,8 @@ void KindProbe::decide(DumpVerdict verdict) {
     if (m_control) m_control->requestStop();
 }
 
-void KindProbe::startElement(std::string_view, std::string_view localName, std::string_view, const Attributes&) {
+void KindProbe::startElement(std::string_view, std::string_view localName, std::string_view,
+                             const Attributes&) {
     if (m_verdict) return;
     if (m_counts.recordsFound >= kTagLimit) return decide(DumpVerdict::Unknown);
     m_counts.recordsFound += 1;

@@ -20,7 +20,7 @@ const char* verdictText(DumpVerdict verdict);
 std::optional<DumpVerdict> verdictFromText(std::string_view text);
 
 class KindProbe final : public DumpHandler {
-public:
+  public:
     static constexpr std::uint64_t kTagLimit = 1000;
 
     // Stopped at the verdict (the reader given the same control ends the parse there).
@@ -43,7 +43,7 @@ public:
     void fatalError(const Locator&, const std::string& message, std::int32_t code) override;
     void ignorableWarning(const Locator&, const std::string& message, std::int32_t code) override;
 
-private:
+  private:
     void decide(DumpVerdict verdict);
 
     RunControl* m_control = nullptr;

@@ -16,7 +16,7 @@ namespace tallowby {
 // catches a callback's failure, stops the parser and keeps the failure for
 // the caller of the push, which rethrows it once libxml2 has returned.
 class CallbackGuard {
-public:
+  public:
     template <class F> void run(xmlParserCtxtPtr ctxt, F&& f) noexcept {
         if (m_pending) return;
         try {
@@ -32,7 +32,7 @@ public:
         if (m_pending) std::rethrow_exception(m_pending);
     }
 
-private:
+  private:
     std::exception_ptr m_pending;
 };
 
@@ -41,10 +41,10 @@ private:
 // object of this class lives they lead to the given context, and whatever
 // was there before is put back when it goes, however the parse ends.
 class LibraryErrorChannels {
-public:
+  public:
     LibraryErrorChannels(void* context, xmlGenericErrorFunc text, xmlStructuredErrorFunc structured)
-        : m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext), m_structured(xmlStructuredError),
-          m_structuredContext(xmlStructuredErrorContext) {
+        : m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext),
+          m_structured(xmlStructuredError), m_structuredContext(xmlStructuredErrorContext) {
         xmlSetGenericErrorFunc(context, text);
         xmlSetStructuredErrorFunc(context, structured);
     }
@@ -55,7 +55,7 @@ public:
     LibraryErrorChannels(const LibraryErrorChannels&) = delete;
     LibraryErrorChannels& operator=(const LibraryErrorChannels&) = delete;
 
-private:
+  private:
     xmlGenericErrorFunc m_generic;
     void* m_genericContext;
     xmlStructuredErrorFunc m_structured;

@@ -10,7 +10,9 @@ namespace tallowby {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Scans [sign] digits [. digits] [e|E [sign] digits] from the start of s.
 // Returns the length of the number part (0 when no digit was found) and
@@ -23,10 +25,12 @@ std::size_t scanNumber(std::string_view s, std::string& out, bool allowDExponent
         ++i;
     }
     std::size_t digits = 0;
-    while (i < s.size() && isDigit(s[i])) out += s[i++], ++digits;
+    while (i < s.size() && isDigit(s[i]))
+        out += s[i++], ++digits;
     if (i < s.size() && s[i] == '.') {
         out += s[i++];
-        while (i < s.size() && isDigit(s[i])) out += s[i++], ++digits;
+        while (i < s.size() && isDigit(s[i]))
+            out += s[i++], ++digits;
     }
     if (digits == 0) return 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || (allowDExponent && (s[i] == 'd' || s[i] == 'D')))) {
@@ -34,7 +38,8 @@ std::size_t scanNumber(std::string_view s, std::string& out, bool allowDExponent
         std::string exp = "e";
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp += s[j++];
         std::size_t expDigits = 0;
-        while (j < s.size() && isDigit(s[j])) exp += s[j++], ++expDigits;
+        while (j < s.size() && isDigit(s[j]))
+            exp += s[j++], ++expDigits;
         if (expDigits > 0) {
             out += exp;
             i = j;
@@ -90,7 +95,8 @@ std::optional<double> parseDecimal(std::string_view text) {
     if (text.size() > i && text.size() - i <= 15) {
         std::int64_t whole = 0;
         std::size_t k = i;
-        while (k < text.size() && isDigit(text[k])) whole = whole * 10 + (text[k++] - '0');
+        while (k < text.size() && isDigit(text[k]))
+            whole = whole * 10 + (text[k++] - '0');
         if (k == text.size()) return static_cast<double>(text[0] == '-' ? -whole : whole);
     }
     std::string number;

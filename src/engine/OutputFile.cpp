@@ -11,11 +11,21 @@
 
 namespace tallowby {
 
-int FileOps::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-ssize_t FileOps::write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
-int FileOps::close(int fd) { return ::close(fd); }
-int FileOps::truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
-int FileOps::unlink(const char* path) { return ::unlink(path); }
+int FileOps::open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+ssize_t FileOps::write(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+int FileOps::close(int fd) {
+    return ::close(fd);
+}
+int FileOps::truncate(int fd, off_t length) {
+    return ::ftruncate(fd, length);
+}
+int FileOps::unlink(const char* path) {
+    return ::unlink(path);
+}
 
 FileOps& systemFileOps() {
     static FileOps ops;
@@ -23,7 +33,8 @@ FileOps& systemFileOps() {
 }
 
 void OutputFile::fail(const char* action, int err) {
-    throw SaxError(ReadError::WriteFailed, std::string("Cannot ") + action + " " + m_path + ": " + std::strerror(err));
+    throw SaxError(ReadError::WriteFailed,
+                   std::string("Cannot ") + action + " " + m_path + ": " + std::strerror(err));
 }
 
 void OutputFile::create(const std::string& path) {
@@ -123,7 +134,9 @@ void OutputFile::finish(bool reportErrors) {
     if (err && reportErrors) fail(action, err);
 }
 
-void OutputFile::close() { finish(true); }
+void OutputFile::close() {
+    finish(true);
+}
 
 void OutputFile::abandon() noexcept {
     try {
@@ -147,13 +160,13 @@ std::string dataFileName(const std::string& outputPath, std::uint64_t n) {
 void removeEarlierParts(const std::string& outputPath, FileOps& ops) {
     for (std::uint64_t n = 2;; ++n) {
         const std::string part = dataFileName(outputPath, n);
-        struct stat st{};
+        struct stat st {};
         // Only files count: anything else ends the sequence, and a later
         // part of that name fails to be created with its own message.
         if (::lstat(part.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
         if (ops.unlink(part.c_str()) != 0)
-            throw SaxError(ReadError::WriteFailed, "Cannot remove " + part + ", a part of an earlier run: " +
-                                                std::strerror(errno));
+            throw SaxError(ReadError::WriteFailed,
+                           "Cannot remove " + part + ", a part of an earlier run: " + std::strerror(errno));
     }
 }
 

@@ -9,20 +9,20 @@
 // or at close(); the file then ends at the last whole buffer written.
 
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <string_view>
 #include <sys/types.h>
+#include <thread>
 
 #include "engine/SaxReader.h"
 
 namespace tallowby {
 
 class FileOps {
-public:
+  public:
     virtual ~FileOps() = default;
     virtual int open(const char* path, int flags, mode_t mode);
     virtual ssize_t write(int fd, const void* data, std::size_t size);
@@ -33,7 +33,7 @@ public:
 FileOps& systemFileOps();
 
 class OutputFile {
-public:
+  public:
     static constexpr std::size_t kBufferSize = 1 << 20;
 
     explicit OutputFile(FileOps& ops = systemFileOps()) : m_ops(&ops) {}
@@ -64,8 +64,8 @@ public:
     // used when a run is cut short, where every row already made is kept.
     void abandon() noexcept;
 
-private:
-    void submit();               // hands m_buffer to the writer; throws on an earlier failure
+  private:
+    void submit(); // hands m_buffer to the writer; throws on an earlier failure
     void finish(bool reportErrors);
     void writerLoop();
     int writeAll(const std::string& data); // 0 or the errno of the failure
@@ -82,8 +82,8 @@ private:
     std::string m_inFlight; // being written by the writer
     bool m_busy = false;
     bool m_stop = false;
-    int m_error = 0;        // errno of the first failed write
-    off_t m_committed = 0;  // bytes that reached the file, always whole lines
+    int m_error = 0;       // errno of the first failed write
+    off_t m_committed = 0; // bytes that reached the file, always whole lines
 };
 
 // Output names: the header beside the data ("links.txt" gives "links.dat"),

@@ -41,7 +41,7 @@ enum class OpKind : std::uint8_t { Number, ElementText, AttributeText, CategoryP
 struct Op {
     OpKind kind;
     std::uint8_t role;
-    bool matches;     // CategoryPath: the filter selects it
+    bool matches; // CategoryPath: the filter selects it
     std::uint32_t length;
     std::uint64_t offset; // into the block's text
     double number;
@@ -57,10 +57,12 @@ struct BlockOps {
 // replay, element text too, since only the replay knows whether the filter
 // selects the category it belongs to.
 class OpRecorder {
-public:
+  public:
     explicit OpRecorder(BlockOps& out) : m_out(out) {}
     bool takesText() const { return true; }
-    void setNumber(Role r, double v) { m_out.ops.push_back({OpKind::Number, std::uint8_t(r), false, 0, 0, v}); }
+    void setNumber(Role r, double v) {
+        m_out.ops.push_back({OpKind::Number, std::uint8_t(r), false, 0, 0, v});
+    }
     void takeText(Role r, std::string& text) { add(OpKind::ElementText, r, text, false); }
     void setText(Role r, std::string_view text) { add(OpKind::AttributeText, r, text, false); }
     void setCategoryPath(std::string_view path, bool matches) {
@@ -68,7 +70,7 @@ public:
     }
     void endRecord() { m_out.ops.push_back({OpKind::RecordEnd, 0, false, 0, 0, 0}); }
 
-private:
+  private:
     void add(OpKind kind, Role r, std::string_view text, bool matches) {
         m_out.ops.push_back({kind, std::uint8_t(r), matches, static_cast<std::uint32_t>(text.size()),
                              static_cast<std::uint64_t>(m_out.text.size()), 0});
@@ -80,7 +82,7 @@ private:
 // Bytes of a block, read into place without being set to zero first (a
 // std::string would clear every byte it grows by before the read fills it).
 class Buffer {
-public:
+  public:
     const char* data() const { return m_data.get(); }
     std::size_t size() const { return m_size; }
     std::string_view view() const { return {m_data.get(), m_size}; }
@@ -104,7 +106,7 @@ public:
     }
     void truncate(std::size_t size) { m_size = size; }
 
-private:
+  private:
     std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
@@ -139,14 +141,16 @@ struct Block {
 // ---- the start of the document -----------------------------------------------------
 
 struct Prolog {
-    bool complete = false;  // more bytes cannot change the answer
-    std::string unsafe;     // why the document goes to one thread
+    bool complete = false;   // more bytes cannot change the answer
+    std::string unsafe;      // why the document goes to one thread
     std::size_t rootEnd = 0; // just past the root start tag
     std::string rootTag;
     std::string rootName;
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string lowered(std::string_view s) {
     std::string out(s);
@@ -165,7 +169,8 @@ Prolog readProlog(std::string_view head, bool atEnd) {
         return p;
     };
     auto needMore = [&]() {
-        if (atEnd || head.size() >= kPrologLimit) return unsafe("the start of the document could not be read");
+        if (atEnd || head.size() >= kPrologLimit)
+            return unsafe("the start of the document could not be read");
         return p;
     };
     if (head.size() < 4 && !atEnd) return p;
@@ -189,7 +194,8 @@ Prolog readProlog(std::string_view head, bool atEnd) {
         i = end + 2;
     }
     while (true) {
-        while (i < head.size() && isSpace(head[i])) ++i;
+        while (i < head.size() && isSpace(head[i]))
+            ++i;
         if (i + 9 > head.size()) return needMore();
         std::string_view rest = head.substr(i);
         if (rest.substr(0, 4) == "<!--") {
@@ -225,11 +231,13 @@ Prolog readProlog(std::string_view head, bool atEnd) {
     if (j >= head.size()) return needMore();
     if (head[j - 1] == '/') return unsafe("the root element is empty");
     std::size_t nameEnd = start + 1;
-    while (nameEnd < j && !isSpace(head[nameEnd]) && head[nameEnd] != '/') ++nameEnd;
+    while (nameEnd < j && !isSpace(head[nameEnd]) && head[nameEnd] != '/')
+        ++nameEnd;
     // The synthetic end of the root at the end of every block must mean
     // nothing to the record parser: the dumps' own root, RDF, is known to.
     std::string_view rootName = head.substr(start + 1, nameEnd - start - 1);
-    if (std::size_t colon = rootName.find(':'); colon != std::string_view::npos) rootName.remove_prefix(colon + 1);
+    if (std::size_t colon = rootName.find(':'); colon != std::string_view::npos)
+        rootName.remove_prefix(colon + 1);
     if (rootName != "RDF") return unsafe("the root element is not RDF");
     p.complete = true;
     p.rootEnd = j + 1;
@@ -254,7 +262,8 @@ std::size_t findCut(std::string_view bytes, std::size_t from) {
             const char next = bytes[at + name.size()];
             if (!isSpace(next) && next != '>' && next != '/') continue;
             std::size_t back = at;
-            while (back > 0 && (bytes[back - 1] == ' ' || bytes[back - 1] == '\t' || bytes[back - 1] == '\r')) --back;
+            while (back > 0 && (bytes[back - 1] == ' ' || bytes[back - 1] == '\t' || bytes[back - 1] == '\r'))
+                --back;
             if (back > 0 && bytes[back - 1] == '\n') return back;
         }
         ++at;
@@ -264,9 +273,9 @@ std::size_t findCut(std::string_view bytes, std::size_t from) {
 
 // ---- a worker's parse of one block ---------------------------------------------------
 
-template <RecordKind Kind>
-struct BlockParser {
-    BlockParser(BlockOps& ops, const std::optional<std::string>& filter) : recorder(ops), parser(recorder, filter) {}
+template <RecordKind Kind> struct BlockParser {
+    BlockParser(BlockOps& ops, const std::optional<std::string>& filter)
+        : recorder(ops), parser(recorder, filter) {}
 
     OpRecorder recorder;
     RecordParser<OpRecorder, Kind> parser;
@@ -297,8 +306,8 @@ struct BlockParser {
 
     // Called from libxml2's C frames: what the record parser throws (out of
     // memory, say) stops the parser and fails the block instead.
-    static void onStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                        int nbAttributes, int, const xmlChar** attributes) {
+    static void onStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
+                        const xmlChar**, int nbAttributes, int, const xmlChar** attributes) {
         BlockParser* b = of(ctx);
         b->guard.run(b->ctxt, [&] {
             ++b->depth;
@@ -378,7 +387,10 @@ struct BlockParser {
         // pieces: the push parser would copy the whole block into its own
         // buffer first and look ahead for the end of every tag, a third more
         // work for the same events.
-        struct Source { const char* at; const char* end; } source{bytes.data(), bytes.data() + bytes.size()};
+        struct Source {
+            const char* at;
+            const char* end;
+        } source{bytes.data(), bytes.data() + bytes.size()};
         auto read = [](void* context, char* into, int len) -> int {
             auto* src = static_cast<Source*>(context);
             const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), src->end - src->at);
@@ -386,7 +398,8 @@ struct BlockParser {
             src->at += n;
             return static_cast<int>(n);
         };
-        ParserContext context(xmlCreateIOParserCtxt(&sax, nullptr, read, nullptr, &source, XML_CHAR_ENCODING_NONE));
+        ParserContext context(
+            xmlCreateIOParserCtxt(&sax, nullptr, read, nullptr, &source, XML_CHAR_ENCODING_NONE));
         if (!context) return fail("out of memory");
         ctxt = context.get();
         ctxt->_private = this;
@@ -534,7 +547,7 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
         const std::string closing = "</" + prolog.rootName + ">";
 
         std::uint64_t index = 0;
-        std::size_t prefix = 0;             // the root start tag copied in front
+        std::size_t prefix = 0; // the root start tag copied in front
         std::size_t searchFrom = prolog.rootEnd;
         while (!stopping()) {
             std::size_t cut = std::string::npos;
@@ -576,7 +589,8 @@ void parseBlocks(ParallelParse::Shared& shared, RecordKind kind, const std::opti
         std::shared_ptr<Block> block;
         {
             std::unique_lock lock(shared.mutex);
-            shared.changed.wait(lock, [&] { return shared.stop || !shared.toParse.empty() || shared.splitterDone; });
+            shared.changed.wait(
+                lock, [&] { return shared.stop || !shared.toParse.empty() || shared.splitterDone; });
             if (shared.stop) return;
             if (shared.toParse.empty()) return; // the splitter is done and every block taken
             block = shared.toParse.front();
@@ -601,8 +615,12 @@ bool replay(const BlockOps& block, RowWriter& writer, RunControl* control) {
         case OpKind::ElementText:
             if (writer.takesText()) writer.setText(Role(op.role), text);
             break;
-        case OpKind::AttributeText: writer.setText(Role(op.role), text); break;
-        case OpKind::CategoryPath: writer.setCategoryPath(text, op.matches); break;
+        case OpKind::AttributeText:
+            writer.setText(Role(op.role), text);
+            break;
+        case OpKind::CategoryPath:
+            writer.setCategoryPath(text, op.matches);
+            break;
         case OpKind::RecordEnd:
             writer.endRecord();
             // Asked once the record is written, as the one-thread parse asks
@@ -638,7 +656,8 @@ ParallelParse::Outcome ParallelParse::run() {
         }
     } joiner{shared, threads};
 
-    threads.emplace_back(splitDocument, std::ref(shared), std::cref(m_path), m_options.blockBytes, m_options.repair);
+    threads.emplace_back(splitDocument, std::ref(shared), std::cref(m_path), m_options.blockBytes,
+                         m_options.repair);
     // Named, so that a profiler or a debugger tells the threads apart.
     pthread_setname_np(threads.back().native_handle(), "tallowby-split");
     for (unsigned w = 0; w < std::max(1u, m_options.workers); ++w) {

@@ -34,7 +34,7 @@ class Extractor;
 class RunControl;
 
 class ParallelParse {
-public:
+  public:
     struct Options {
         unsigned workers = 2;
         std::size_t blockBytes = 1u << 20;
@@ -68,7 +68,7 @@ public:
 
     struct Shared;
 
-private:
+  private:
     Extractor& m_extractor;
     std::string m_path;
     Options m_options;

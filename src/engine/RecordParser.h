@@ -31,9 +31,12 @@ inline Tag classifyTag(std::string_view n) {
         if (n == "Topic") return Tag::Topic;
         if (n == "catid") return Tag::Catid;
         return Tag::Other;
-    case 11: return n == "Description" ? Tag::Description : Tag::Other;
-    case 12: return n == "ExternalPage" ? Tag::ExternalPage : Tag::Other;
-    default: return Tag::Other;
+    case 11:
+        return n == "Description" ? Tag::Description : Tag::Other;
+    case 12:
+        return n == "ExternalPage" ? Tag::ExternalPage : Tag::Other;
+    default:
+        return Tag::Other;
     }
 }
 
@@ -50,9 +53,8 @@ inline WildcardPattern filterPattern(RecordKind kind, const std::optional<std::s
     return WildcardPattern(kind == RecordKind::Category ? *filter + "*" : "*" + *filter + "*");
 }
 
-template <class Sink, RecordKind Kind>
-class RecordParser {
-public:
+template <class Sink, RecordKind Kind> class RecordParser {
+  public:
     RecordParser(Sink& sink, const std::optional<std::string>& filter)
         : m_sink(sink), m_filtering(filter.has_value()), m_filter(filterPattern(Kind, filter)) {}
 
@@ -69,11 +71,17 @@ public:
             m_inElement = false;
             takeCategoryPath(attributes);
             break;
-        case Tag::Catid: beginText(Target::CatId); break;
-        case Tag::Title: beginText(Target::Title); break;
+        case Tag::Catid:
+            beginText(Target::CatId);
+            break;
+        case Tag::Title:
+            beginText(Target::Title);
+            break;
         case Tag::Description:
-            if constexpr (Kind == RecordKind::Link) beginText(Target::Description);
-            else m_inElement = false;
+            if constexpr (Kind == RecordKind::Link)
+                beginText(Target::Description);
+            else
+                m_inElement = false;
             break;
         case Tag::ExternalPage:
             m_inElement = false;
@@ -81,7 +89,9 @@ public:
             if constexpr (Kind == RecordKind::Link)
                 if (attributes.length() > 0) setAttribute(Url, attributes.value(0));
             break;
-        default: m_inElement = false; break;
+        default:
+            m_inElement = false;
+            break;
         }
     }
 
@@ -100,7 +110,7 @@ public:
         if (!m_text.empty()) applyText();
     }
 
-private:
+  private:
     enum class Target : std::uint8_t { CatId, Title, Description };
 
     static bool isBlank(std::string_view s) {
@@ -120,7 +130,8 @@ private:
         std::string& t = m_text;
         // Most texts hold no TAB or line feed: look before rewriting.
         if (std::memchr(t.data(), '\t', t.size()) || std::memchr(t.data(), '\n', t.size()))
-            t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\t' || c == '\n'; }), t.end());
+            t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\t' || c == '\n'; }),
+                    t.end());
         if (!t.empty() && t.back() == ' ') t.erase(t.find_last_not_of(' ') + 1);
         if (!t.empty() && t.front() == ' ') t.erase(0, t.find_first_not_of(' '));
         if (!t.empty()) {
@@ -128,8 +139,12 @@ private:
             case Target::CatId:
                 if (auto n = parseDecimal(t)) m_sink.setNumber(CategoryId, *n);
                 break;
-            case Target::Title: m_sink.takeText(Title, t); break;
-            case Target::Description: m_sink.takeText(Description, t); break;
+            case Target::Title:
+                m_sink.takeText(Title, t);
+                break;
+            case Target::Description:
+                m_sink.takeText(Description, t);
+                break;
             }
         }
         t.clear();

@@ -17,7 +17,7 @@ namespace tallowby {
 class FileOps;
 
 class RowOutput {
-public:
+  public:
     enum class ColumnType { Text, Integer };
     struct Column {
         std::string name; // the field's name as the job lists it ("{source}" for a constant)

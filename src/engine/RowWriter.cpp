@@ -7,7 +7,8 @@ namespace tallowby {
 
 RowWriter::RowWriter(RecordKind kind, const ExtractorSettings& settings, RunCounts& counts,
                      PublishedCounts& published, FileOps& ops)
-    : m_kind(kind), m_settings(settings), m_counts(counts), m_published(published), m_ops(&ops), m_filtering(settings.filter.has_value()) {}
+    : m_kind(kind), m_settings(settings), m_counts(counts), m_published(published), m_ops(&ops),
+      m_filtering(settings.filter.has_value()) {}
 
 RowWriter::~RowWriter() = default;
 
@@ -25,7 +26,8 @@ Role RowWriter::fieldRole(RecordKind kind, std::string_view name) {
 void RowWriter::open() {
     const FieldList& fields = m_settings.fields;
     m_values.assign(fields.size(), FieldValue());
-    for (auto& r : m_roleColumns) r.clear();
+    for (auto& r : m_roleColumns)
+        r.clear();
     std::vector<RowOutput::Column> columns;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const FieldDef& f = fields[i];
@@ -92,7 +94,8 @@ void RowWriter::close() {
 void RowWriter::finish() {
     if (m_output) m_output->abandon();
     m_values.clear();
-    for (auto& r : m_roleColumns) r.clear();
+    for (auto& r : m_roleColumns)
+        r.clear();
     m_open = false;
 }
 
@@ -105,8 +108,9 @@ void RowWriter::write() {
     // After finish() (an error report, or a cancel) nothing more can be
     // written; stopping here keeps a run from ending as done with rows lost.
     if (!m_open)
-        throw SaxError(ReadError::WriteFailed, "The output was closed after an earlier error; " + m_settings.outputPath +
-                                            " holds the rows written before it");
+        throw SaxError(ReadError::WriteFailed, "The output was closed after an earlier error; " +
+                                                   m_settings.outputPath +
+                                                   " holds the rows written before it");
     m_output->write(m_values);
     m_counts.filesCreated = m_output->filesCreated();
 }

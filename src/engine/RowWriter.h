@@ -40,11 +40,11 @@ enum class RecordKind { Category, Link };
 enum Role : int { CategoryId, CategoryPath, LinkId, Title, Url, Description, RoleCount, NoRole = -1 };
 
 class RowWriter {
-public:
+  public:
     // counts is kept up to date as records end; published gets a copy
     // another thread may read.
-    RowWriter(RecordKind kind, const ExtractorSettings& settings, RunCounts& counts, PublishedCounts& published,
-              FileOps& ops);
+    RowWriter(RecordKind kind, const ExtractorSettings& settings, RunCounts& counts,
+              PublishedCounts& published, FileOps& ops);
     ~RowWriter();
 
     RecordKind kind() const { return m_kind; }
@@ -71,15 +71,18 @@ public:
     // without a filter); text-derived values are set only while this holds.
     bool takesText() const { return !m_filtering || m_categoryMatches; }
     void setNumber(Role r, double v) {
-        for (int i : m_roleColumns[r]) m_values[i].setNumber(v);
+        for (int i : m_roleColumns[r])
+            m_values[i].setNumber(v);
     }
     void setText(Role r, std::string_view v) {
-        for (int i : m_roleColumns[r]) m_values[i].setString(v);
+        for (int i : m_roleColumns[r])
+            m_values[i].setString(v);
     }
     // Moves text into the role's columns (copies for any beyond the first).
     void takeText(Role r, std::string& text) {
         const std::vector<int>& targets = m_roleColumns[r];
-        for (std::size_t k = 1; k < targets.size(); ++k) m_values[targets[k]].setString(text);
+        for (std::size_t k = 1; k < targets.size(); ++k)
+            m_values[targets[k]].setString(text);
         if (!targets.empty()) m_values[targets[0]].takeString(text);
     }
     // A Topic's path, and whether the filter selects it.
@@ -107,10 +110,12 @@ public:
     const std::vector<FieldValue>& values() const { return m_values; }
 
     // The table a database output gets.
-    static const char* tableName(RecordKind kind) { return kind == RecordKind::Category ? "categories" : "links"; }
+    static const char* tableName(RecordKind kind) {
+        return kind == RecordKind::Category ? "categories" : "links";
+    }
     static Role fieldRole(RecordKind kind, std::string_view name);
 
-private:
+  private:
     void writeRow() {
         if (m_kind == RecordKind::Link) setNumber(LinkId, static_cast<double>(m_counts.recordsFound));
         if (m_counts.recordsFound <= m_rowsWritten) return; // written before the run began anew

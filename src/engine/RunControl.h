@@ -13,7 +13,7 @@
 namespace tallowby {
 
 class RunControl {
-public:
+  public:
     RunControl() = default;
     RunControl(const RunControl&) = delete;
     RunControl& operator=(const RunControl&) = delete;
@@ -38,7 +38,7 @@ public:
         return waitWhilePaused();
     }
 
-private:
+  private:
     enum State : int { Running, Paused, Stopped };
     static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores the state");
 

@@ -23,7 +23,7 @@ namespace tallowby {
 // dictionary: interned, unchanging and alive for the whole parse. Their
 // lengths are remembered by address instead of measured at every tag.
 class NameLengths {
-public:
+  public:
     std::string_view operator()(const xmlChar* s) {
         if (!s) return {};
         Entry& e = m_entries[(reinterpret_cast<std::uintptr_t>(s) >> 3) & (kSize - 1)];
@@ -34,7 +34,7 @@ public:
         return {reinterpret_cast<const char*>(s), e.length};
     }
 
-private:
+  private:
     static constexpr std::size_t kSize = 64;
     struct Entry {
         const xmlChar* name = nullptr;
@@ -100,7 +100,8 @@ template <class H> struct ElementCallbacks {
         ElementEvents* ev = ElementEvents::of(ctx);
         if (H* h = static_cast<H*>(ev->content))
             ev->guarded([&] {
-                h->characters(std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
+                h->characters(
+                    std::string_view(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)));
             });
     }
 

@@ -38,26 +38,28 @@ std::string_view sv(const xmlChar* s) {
 }
 
 class LiveLocator final : public Locator {
-public:
+  public:
     explicit LiveLocator(xmlParserCtxtPtr ctxt) : m_ctxt(ctxt) {}
     int lineNumber() const override { return xmlSAX2GetLineNumber(m_ctxt); }
     int columnNumber() const override { return xmlSAX2GetColumnNumber(m_ctxt); }
 
-private:
+  private:
     xmlParserCtxtPtr m_ctxt;
 };
 
 class FixedLocator final : public Locator {
-public:
+  public:
     FixedLocator(int line, int column) : m_line(line), m_column(column) {}
     int lineNumber() const override { return m_line; }
     int columnNumber() const override { return m_column; }
 
-private:
+  private:
     int m_line, m_column;
 };
 
-std::string osReason(int err) { return std::strerror(err); }
+std::string osReason(int err) {
+    return std::strerror(err);
+}
 
 // Where a push of a document in a one-byte encoding (UTF-8, say) may end:
 // after three ASCII bytes. libxml2 takes a byte it cannot read within the
@@ -111,7 +113,8 @@ struct SaxReader::Impl : ElementEvents {
     // Bytes of the document the parser has moved past.
     std::uint64_t position() const {
         const xmlParserInputPtr in = ctxt ? ctxt->input : nullptr;
-        return in ? static_cast<std::uint64_t>(in->consumed) + static_cast<std::uint64_t>(in->cur - in->base) : 0;
+        return in ? static_cast<std::uint64_t>(in->consumed) + static_cast<std::uint64_t>(in->cur - in->base)
+                  : 0;
     }
     void stop() {
         if (!stoppedAt) stoppedAt = position();
@@ -258,7 +261,8 @@ struct SaxReader::Impl : ElementEvents {
         stop();
     }
 
-    static void onExternalSubset(void* ctx, const xmlChar*, const xmlChar* publicId, const xmlChar* systemId) {
+    static void onExternalSubset(void* ctx, const xmlChar*, const xmlChar* publicId,
+                                 const xmlChar* systemId) {
         Impl* im = of(ctx);
         if (im && (systemId || publicId))
             im->refuse(reinterpret_cast<const char*>(systemId ? systemId : publicId));
@@ -298,7 +302,9 @@ xmlParserInputPtr refuseExternalEntity(const char* url, const char* id, xmlParse
 }
 } // namespace
 
-SaxReader::SaxReader() { installLoaderOnce(); }
+SaxReader::SaxReader() {
+    installLoaderOnce();
+}
 SaxReader::~SaxReader() = default;
 
 RepairCounts SaxReader::repairCounts() const {
@@ -315,14 +321,15 @@ std::optional<std::string> SaxReader::repairForeignEncoding() const {
 }
 
 std::uint64_t SaxReader::fileSize(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         int err = errno;
         if (err == ENOENT || err == ENOTDIR || path.empty())
             throw SaxError(ReadError::FileNotFound, "The system cannot locate the object specified.");
         throw SaxError(ReadError::ReadFailed, "Cannot open " + path + ": " + osReason(err));
     }
-    if (S_ISDIR(st.st_mode)) throw SaxError(ReadError::ReadFailed, "Cannot read " + path + ": it is a folder");
+    if (S_ISDIR(st.st_mode))
+        throw SaxError(ReadError::ReadFailed, "Cannot read " + path + ": it is a folder");
     return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -391,11 +398,11 @@ ReadOutcome SaxReader::parseFile(const std::string& path) {
     auto noteParsed = [&] {
         const std::uint64_t at = im.stoppedAt ? *im.stoppedAt : im.position();
         const std::uint64_t read = m_bytesRead;
-        const std::uint64_t file = given == read || given == 0
-                                       ? at
-                                       : static_cast<std::uint64_t>(static_cast<double>(at) *
-                                                                    static_cast<double>(read) /
-                                                                    static_cast<double>(given));
+        const std::uint64_t file =
+            given == read || given == 0
+                ? at
+                : static_cast<std::uint64_t>(static_cast<double>(at) * static_cast<double>(read) /
+                                             static_cast<double>(given));
         m_parsedBytes = std::min(file, read);
     };
     auto feed = [&](std::string_view bytes, bool last) {
@@ -465,7 +472,7 @@ ReadOutcome SaxReader::parseFile(const std::string& path) {
     im.guard.rethrowIfFailed();
     if (!im.refused.empty())
         throw SaxError(ReadError::Parse, "The document asks for the external file " + im.refused +
-                                      "; dumps are read without loading other files");
+                                             "; dumps are read without loading other files");
     if (im.fatal) throw SaxError(ReadError::Parse, im.fatalMessage);
     if (im.stopped) return ReadOutcome::Stopped;
     if (!im.ctxt->wellFormed) throw SaxError(ReadError::Parse, "The document is not well-formed");

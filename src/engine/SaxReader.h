@@ -38,24 +38,25 @@ enum class ReadOutcome {
 
 // Failure of a parse or of a callback: what failed and a description.
 class SaxError : public std::runtime_error {
-public:
-    SaxError(ReadError error, const std::string& description) : std::runtime_error(description), m_error(error) {}
+  public:
+    SaxError(ReadError error, const std::string& description)
+        : std::runtime_error(description), m_error(error) {}
     ReadError error() const { return m_error; }
     std::string description() const { return what(); }
 
-private:
+  private:
     ReadError m_error;
 };
 
 class Locator {
-public:
+  public:
     virtual ~Locator() = default;
     virtual int lineNumber() const = 0;
     virtual int columnNumber() const = 0;
 };
 
 class Attributes {
-public:
+  public:
     virtual ~Attributes() = default;
     virtual int length() const = 0;
     // Value of the attribute at a position of the start tag; 0 is the first.
@@ -68,14 +69,15 @@ public:
 // prefix ":" localName. Building it for every element would cost more than
 // nobody ever reading it.
 class ContentHandler {
-public:
+  public:
     virtual ~ContentHandler() = default;
     virtual void documentLocator(const Locator& locator) = 0;
     virtual void startDocument() = 0;
-    virtual void startElement(std::string_view namespaceUri, std::string_view localName, std::string_view prefix,
-                              const Attributes& attributes) = 0;
+    virtual void startElement(std::string_view namespaceUri, std::string_view localName,
+                              std::string_view prefix, const Attributes& attributes) = 0;
     virtual void characters(std::string_view text) = 0;
-    virtual void endElement(std::string_view namespaceUri, std::string_view localName, std::string_view prefix) = 0;
+    virtual void endElement(std::string_view namespaceUri, std::string_view localName,
+                            std::string_view prefix) = 0;
     virtual void endDocument() = 0;
     virtual void startPrefixMapping(std::string_view /*prefix*/, std::string_view /*uri*/) {}
     virtual void endPrefixMapping(std::string_view /*prefix*/) {}
@@ -85,7 +87,7 @@ public:
 };
 
 class ErrorHandler {
-public:
+  public:
     virtual ~ErrorHandler() = default;
     virtual void error(const Locator& locator, const std::string& message, std::int32_t code) = 0;
     virtual void fatalError(const Locator& locator, const std::string& message, std::int32_t code) = 0;
@@ -96,7 +98,7 @@ class RunControl;
 struct ElementBinding;
 
 class SaxReader {
-public:
+  public:
     static constexpr std::size_t kDefaultChunk = 256 * 1024;
 
     SaxReader();
@@ -150,7 +152,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     ContentHandler* m_content = nullptr;
     ErrorHandler* m_errors = nullptr;
     const ElementBinding* m_binding = nullptr;

@@ -7,7 +7,7 @@
 namespace tallowby {
 
 class StructureExtractor final : public RecordExtractor<RecordKind::Category> {
-public:
+  public:
     using RecordExtractor::RecordExtractor;
 };
 

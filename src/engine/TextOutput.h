@@ -9,7 +9,7 @@
 namespace tallowby {
 
 class TextOutput final : public RowOutput {
-public:
+  public:
     TextOutput(std::string outputPath, std::optional<double> splitRows, FileOps& ops)
         : m_path(std::move(outputPath)), m_splitRows(splitRows), m_out(ops), m_ops(&ops) {}
 
@@ -34,7 +34,7 @@ public:
     void abandon() noexcept override { m_out.abandon(); }
     std::uint64_t filesCreated() const override { return m_files; }
 
-private:
+  private:
     void nextFile();
 
     std::string m_path;

@@ -41,11 +41,13 @@ void lowerCodePointsInto(std::string_view s, std::u32string& out) {
         bool ok = len != 0 && i + len <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             unsigned char cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cb & 0x3F);
+            if ((cb & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (cb & 0x3F);
         }
-        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                   (cp >= 0xD800 && cp <= 0xDFFF)))
+        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
             ok = false;
         if (!ok) {
             out += char32_t(0xDC00 + b);
@@ -105,9 +107,12 @@ WildcardPattern::WildcardPattern(std::string_view patternUtf8) {
 
 bool WildcardPattern::matchOne(const Token& t, char32_t c) const {
     switch (t.kind) {
-    case Kind::Literal: return c == t.ch;
-    case Kind::AnyOne: return true;
-    case Kind::Digit: return c >= U'0' && c <= U'9';
+    case Kind::Literal:
+        return c == t.ch;
+    case Kind::AnyOne:
+        return true;
+    case Kind::Digit:
+        return c >= U'0' && c <= U'9';
     case Kind::Set: {
         bool in = false;
         for (auto [lo, hi] : t.ranges)
@@ -117,7 +122,8 @@ bool WildcardPattern::matchOne(const Token& t, char32_t c) const {
             }
         return in != t.negate;
     }
-    case Kind::AnyRun: break;
+    case Kind::AnyRun:
+        break;
     }
     return false;
 }
@@ -144,7 +150,8 @@ bool WildcardPattern::matches(std::string_view textUtf8) const {
             return false;
         }
     }
-    while (ti < m_tokens.size() && m_tokens[ti].kind == Kind::AnyRun) ++ti;
+    while (ti < m_tokens.size() && m_tokens[ti].kind == Kind::AnyRun)
+        ++ti;
     return ti == m_tokens.size();
 }
 

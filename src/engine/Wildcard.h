@@ -17,7 +17,7 @@ std::u32string lowerCodePoints(std::string_view utf8);
 void lowerCodePointsInto(std::string_view utf8, std::u32string& out);
 
 class WildcardPattern {
-public:
+  public:
     WildcardPattern() = default;
     explicit WildcardPattern(std::string_view patternUtf8);
 
@@ -25,7 +25,7 @@ public:
     bool valid() const { return m_valid; }
     bool matches(std::string_view textUtf8) const;
 
-private:
+  private:
     enum class Kind : unsigned char { Literal, AnyOne, AnyRun, Digit, Set };
     struct Token {
         Kind kind;

@@ -12,21 +12,29 @@
 
 namespace tallowby {
 
-int dumpKindIndex(DumpKind kind) { return static_cast<int>(kind); }
+int dumpKindIndex(DumpKind kind) {
+    return static_cast<int>(kind);
+}
 
 DumpKind dumpKindFromIndex(int index) {
     switch (index) {
-    case 0: return DumpKind::Structure;
-    case 1: return DumpKind::Content;
-    default: return DumpKind::None;
+    case 0:
+        return DumpKind::Structure;
+    case 1:
+        return DumpKind::Content;
+    default:
+        return DumpKind::None;
     }
 }
 
 std::string fileTypeText(DumpKind kind) {
     switch (kind) {
-    case DumpKind::Structure: return "Category hierarchy information";
-    case DumpKind::Content: return "Links within each category";
-    case DumpKind::None: break;
+    case DumpKind::Structure:
+        return "Category hierarchy information";
+    case DumpKind::Content:
+        return "Links within each category";
+    case DumpKind::None:
+        break;
     }
     return "";
 }
@@ -46,14 +54,14 @@ std::string trimBlanks(std::string_view text) {
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 void makeOutputWritable(const std::string& path) {
     // A read-only database is the user's to unlock: the run reports it.
     if (isDatabaseOutput(path)) return;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
         ::chmod(path.c_str(), st.st_mode | S_IWUSR);
 }
@@ -65,7 +73,8 @@ std::optional<ValidationFailure> validateJob(JobSettings& job,
     if (job.fields.empty()) return ValidationFailure{ValidationCheck::NoFields, msg::kNoFields};
     if (!job.splitText.empty()) {
         double split = parseLeadingNumber(job.splitText);
-        if (split != 0 && split < 1000) return ValidationFailure{ValidationCheck::SplitTooSmall, msg::kSplitTooSmall};
+        if (split != 0 && split < 1000)
+            return ValidationFailure{ValidationCheck::SplitTooSmall, msg::kSplitTooSmall};
     }
     if (job.outputPath.empty()) return ValidationFailure{ValidationCheck::NoOutput, msg::kNoOutput};
     const std::string& out = job.outputPath;
@@ -75,7 +84,8 @@ std::optional<ValidationFailure> validateJob(JobSettings& job,
         job.outputPath += ".txt";
         return ValidationFailure{ValidationCheck::BadExtension, msg::kBadExtension};
     }
-    if (database && parseLeadingNumber(job.splitText) >= 1000) return ValidationFailure{ValidationCheck::SplitDatabase, msg::kSplitDatabase};
+    if (database && parseLeadingNumber(job.splitText) >= 1000)
+        return ValidationFailure{ValidationCheck::SplitDatabase, msg::kSplitDatabase};
     return std::nullopt;
 }
 
@@ -84,12 +94,14 @@ VerdictDecision decideVerdict(DumpKind kind, std::optional<DumpVerdict> verdict)
     switch (*verdict) {
     case DumpVerdict::Structure:
         if (kind == DumpKind::Structure) return {VerdictAction::Run, ""};
-        return {VerdictAction::WrongKind,
-                "Wrong .RDF file, STRUCTURE RDF detected. Please select CONTENT RDF file.\r\nProcess aborted."};
+        return {
+            VerdictAction::WrongKind,
+            "Wrong .RDF file, STRUCTURE RDF detected. Please select CONTENT RDF file.\r\nProcess aborted."};
     case DumpVerdict::Content:
         if (kind == DumpKind::Content) return {VerdictAction::Run, ""};
-        return {VerdictAction::WrongKind,
-                "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\r\nProcess aborted."};
+        return {
+            VerdictAction::WrongKind,
+            "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\r\nProcess aborted."};
     case DumpVerdict::Unknown:
         return {VerdictAction::AskUnknown, "Wrong .RDF file, UNKNOWN RDF format\r\ndo you want to continue?"};
     }
@@ -98,7 +110,8 @@ VerdictDecision decideVerdict(DumpKind kind, std::optional<DumpVerdict> verdict)
 
 std::string noVerdictMessage(const std::string& dumpPath) {
     return "No verdict: " + dumpPath +
-           " ended within its first 1000 start tags without a narrow or ExternalPage element; nothing was written";
+           " ended within its first 1000 start tags without a narrow or ExternalPage element; nothing was "
+           "written";
 }
 
 ExtractorSettings extractorSettings(const JobSettings& job) {
@@ -123,7 +136,8 @@ void describeJob(const JobSettings& job, RunSummary& summary) {
 
 std::unique_ptr<Extractor> makeExtractor(const JobSettings& job, RunSummary& summary, FileOps& ops) {
     describeJob(job, summary);
-    if (job.dumpKind == DumpKind::Structure) return std::make_unique<StructureExtractor>(extractorSettings(job), ops);
+    if (job.dumpKind == DumpKind::Structure)
+        return std::make_unique<StructureExtractor>(extractorSettings(job), ops);
     return std::make_unique<ContentExtractor>(extractorSettings(job), ops);
 }
 
@@ -136,7 +150,8 @@ std::string repairSummary(const RepairCounts& counts, const std::optional<std::s
 std::vector<std::string> repairNoteLines(const std::vector<RepairNote>& notes) {
     std::vector<std::string> lines;
     for (const RepairNote& n : notes)
-        lines.push_back("line " + std::to_string(n.line) + ", column " + std::to_string(n.column) + ": " + n.what);
+        lines.push_back("line " + std::to_string(n.line) + ", column " + std::to_string(n.column) + ": " +
+                        n.what);
     return lines;
 }
 
@@ -154,10 +169,12 @@ std::string runErrorMessage(const DumpHandler* handler, std::optional<ReadError>
 }
 
 std::string failureHint(const DumpHandler* handler, bool repairing) {
-    if (!handler || (handler->reportLevel() != ReportLevel::Fatal && handler->reportLevel() != ReportLevel::Error))
+    if (!handler ||
+        (handler->reportLevel() != ReportLevel::Fatal && handler->reportLevel() != ReportLevel::Error))
         return "";
     switch (handler->errorCode()) {
-    case XML_ERR_DOCUMENT_EMPTY: return kHintNotXml; // no "<" where the document should start
+    case XML_ERR_DOCUMENT_EMPTY:
+        return kHintNotXml; // no "<" where the document should start
     case XML_ERR_DOCUMENT_END: {
         // Said of a file that ends before any element (empty, blanks, only
         // a declaration), and of a real document with more after its root:
@@ -166,8 +183,10 @@ std::string failureHint(const DumpHandler* handler, bool repairing) {
         const auto* probe = dynamic_cast<const KindProbe*>(handler);
         return probe && probe->recordsFound() == 0 ? kHintNotXml : "";
     }
-    case XML_ERR_INVALID_CHAR: return repairing ? "" : kHintRepair; // "not proper UTF-8", a forbidden character
-    default: return "";
+    case XML_ERR_INVALID_CHAR:
+        return repairing ? "" : kHintRepair; // "not proper UTF-8", a forbidden character
+    default:
+        return "";
     }
 }
 

@@ -66,7 +66,15 @@ inline constexpr const char* kParsing = "PARSING...";
 } // namespace msg
 
 // The checks a job must pass before it runs, in the order they run.
-enum class ValidationCheck { NoInput, InputMissing, NoFields, SplitTooSmall, NoOutput, BadExtension, SplitDatabase };
+enum class ValidationCheck {
+    NoInput,
+    InputMissing,
+    NoFields,
+    SplitTooSmall,
+    NoOutput,
+    BadExtension,
+    SplitDatabase
+};
 
 struct ValidationFailure {
     ValidationCheck check;
@@ -129,7 +137,8 @@ std::string runErrorMessage(const DumpHandler* handler, std::optional<ReadError>
 // handler's report; empty for every other failure, and for bad bytes when
 // the repair was already on.
 inline constexpr const char* kHintNotXml = "The file is empty or is not an XML dump.";
-inline constexpr const char* kHintRepair = "Tick \"Repair invalid characters\" (tallowby-cli: --repair) to read it.";
+inline constexpr const char* kHintRepair =
+    "Tick \"Repair invalid characters\" (tallowby-cli: --repair) to read it.";
 std::string failureHint(const DumpHandler* handler, bool repairing);
 
 } // namespace tallowby

@@ -128,8 +128,8 @@ JobRunner::CheckResult JobRunner::checkKind(const JobSettings& job) {
             result.verdict = handler.verdict();
         } else {
             // The document ended before any verdict: an XML file, but not a dump.
-            result.outcome =
-                read == ReadOutcome::Stopped ? CheckResult::Outcome::Stopped : CheckResult::Outcome::NoVerdict;
+            result.outcome = read == ReadOutcome::Stopped ? CheckResult::Outcome::Stopped
+                                                          : CheckResult::Outcome::NoVerdict;
         }
     } catch (const SaxError& e) {
         result.outcome = CheckResult::Outcome::Failed;

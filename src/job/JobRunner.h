@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "job/Job.h"
 #include "engine/RunControl.h"
+#include "job/Job.h"
 #include "job/RunSummary.h"
 
 namespace tallowby {
@@ -25,7 +25,7 @@ class ExtractionRunner;
 class SaxReader;
 
 class JobRunner {
-public:
+  public:
     // Seconds on a steady clock; only differences are used. Called from the
     // thread that runs and from the one that reads progress().
     using Clock = std::function<double()>;
@@ -47,7 +47,7 @@ public:
         enum class Outcome { Verdict, NoVerdict, Stopped, Failed };
         Outcome outcome = Outcome::NoVerdict;
         std::optional<DumpVerdict> verdict; // Verdict
-        Failure failure;     // Failed
+        Failure failure;                    // Failed
     };
     // Reads the head of the dump until the probe names its kind. The
     // summary gets the job's description.
@@ -102,9 +102,9 @@ public:
     void setChunkSize(std::size_t bytes) { m_chunkBytes = bytes; }
     void setBlockSize(std::size_t bytes) { m_blockBytes = bytes; }
 
-private:
-    Failure failureOf(const DumpHandler* handler, std::optional<ReadError> error, const std::string& description,
-                      bool repairing) const;
+  private:
+    Failure failureOf(const DumpHandler* handler, std::optional<ReadError> error,
+                      const std::string& description, bool repairing) const;
     void begin(std::unique_ptr<DumpHandler> handler, std::unique_ptr<SaxReader> reader,
                std::unique_ptr<ExtractionRunner> extraction);
     void end();
@@ -118,8 +118,8 @@ private:
     mutable std::mutex m_mutex; // guards what progress() and summary() read
     RunSummary m_summary;
     std::unique_ptr<DumpHandler> m_handler;
-    std::unique_ptr<SaxReader> m_reader;               // the check's
-    std::unique_ptr<ExtractionRunner> m_extraction;    // the run's
+    std::unique_ptr<SaxReader> m_reader;            // the check's
+    std::unique_ptr<ExtractionRunner> m_extraction; // the run's
     double m_startTime = 0;
     bool m_running = false;
     std::vector<std::string> m_repairNotes;

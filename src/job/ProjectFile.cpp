@@ -40,7 +40,8 @@ FieldList parseFieldListText(const std::string& text) {
         std::size_t start = 0;
         while (true) {
             std::size_t semi = text.find(';', start);
-            std::string cell = text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+            std::string cell =
+                text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
             std::replace(cell.begin(), cell.end(), kEscapedSemicolon, ';');
             cells.push_back(std::move(cell));
             if (semi == std::string::npos) break;
@@ -63,8 +64,8 @@ std::string fileTypeLine(DumpKind kind) {
 
 bool writeProjectFile(const std::string& path, const JobSettings& job, std::string* error) {
     std::string content;
-    for (const std::string& line : {fileTypeLine(job.dumpKind), job.dumpPath, job.outputPath, fieldListText(job.fields),
-                                    job.filter, job.splitText}) {
+    for (const std::string& line : {fileTypeLine(job.dumpKind), job.dumpPath, job.outputPath,
+                                    fieldListText(job.fields), job.filter, job.splitText}) {
         content += line;
         content += "\r\n";
     }
@@ -91,8 +92,10 @@ std::optional<JobSettings> readProjectFile(const std::string& path) {
     if (in.bad() || lines.size() < 6) return std::nullopt;
 
     std::string_view first = lines[0];
-    while (!first.empty() && (first.front() == ' ' || first.front() == '\t')) first.remove_prefix(1);
-    while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.remove_suffix(1);
+    while (!first.empty() && (first.front() == ' ' || first.front() == '\t'))
+        first.remove_prefix(1);
+    while (!first.empty() && (first.back() == ' ' || first.back() == '\t'))
+        first.remove_suffix(1);
     int index = 0;
     if (!first.empty()) {
         if (first.front() == '+') first.remove_prefix(1);
@@ -114,8 +117,8 @@ std::optional<JobSettings> readProjectFile(const std::string& path) {
 
 namespace {
 bool isWindowsAbsolute(const std::string& path) {
-    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-                       (path[2] == '\\' || path[2] == '/');
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+                       path[1] == ':' && (path[2] == '\\' || path[2] == '/');
     return drive || path.rfind("\\\\", 0) == 0;
 }
 } // namespace

@@ -21,7 +21,8 @@ constexpr const char* kRepairItem = "repair";
 std::size_t markRunAt(std::string_view s, std::size_t pos, std::size_t& fillers) {
     if (s.compare(pos, 3, ">dn") != 0) return 0;
     std::size_t i = pos + 3;
-    while (i < s.size() && s[i] == kUnitSeparator) ++i;
+    while (i < s.size() && s[i] == kUnitSeparator)
+        ++i;
     if (i >= s.size() || s[i] != '>') return 0;
     fillers = i - (pos + 3);
     return i + 1 - pos;
@@ -60,16 +61,20 @@ int toListIndex(double v) {
 }
 
 // Twips per pixel at a screen's logical DPI.
-double twipsPerPixel(double dpi) { return 1440.0 / (dpi > 0 ? dpi : 96.0); }
+double twipsPerPixel(double dpi) {
+    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+}
 
-std::string twipsText(int pixels, double tpp) { return formatNumber(std::round(pixels * tpp)); }
+std::string twipsText(int pixels, double tpp) {
+    return formatNumber(std::round(pixels * tpp));
+}
 
 // Twips read back as pixels, toward zero, within the range of a coordinate.
 int toPixels(double twips, double tpp) {
     const double v = std::trunc(twips / tpp);
     if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::clamp(v, double(std::numeric_limits<int>::min()),
-                                       double(std::numeric_limits<int>::max())));
+    return static_cast<int>(
+        std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 // The state item as a number: its whole part says which (anything else is normal).
@@ -82,9 +87,12 @@ WindowState toWindowState(double v) {
 
 int windowStateNumber(WindowState state) {
     switch (state) {
-    case WindowState::Minimized: return 1;
-    case WindowState::Maximized: return 2;
-    case WindowState::Normal: break;
+    case WindowState::Minimized:
+        return 1;
+    case WindowState::Maximized:
+        return 2;
+    case WindowState::Normal:
+        break;
     }
     return 0;
 }
@@ -153,9 +161,9 @@ RelaunchData parseRelaunchLine(const std::string& line, double dpi) {
     std::size_t start = 0;
     while (true) {
         std::size_t at = line.find(separator, start);
-        items.push_back(shiftMarks(std::string_view(line).substr(start, at == std::string::npos ? std::string::npos
-                                                                                                 : at - start),
-                                   false));
+        items.push_back(shiftMarks(
+            std::string_view(line).substr(start, at == std::string::npos ? std::string::npos : at - start),
+            false));
         if (at == std::string::npos) break;
         start = at + separator.size();
     }
@@ -169,7 +177,8 @@ RelaunchData parseRelaunchLine(const std::string& line, double dpi) {
     d.job.fields = fieldsFromItem(items[4]);
     d.job.filter = items[5];
     d.job.splitText = items[6];
-    d.placement = {toPixels(num(7), tpp), toPixels(num(8), tpp), toPixels(num(9), tpp), toPixels(num(10), tpp)};
+    d.placement = {toPixels(num(7), tpp), toPixels(num(8), tpp), toPixels(num(9), tpp),
+                   toPixels(num(10), tpp)};
     d.windowState = toWindowState(num(11));
     d.counts.recordsFound = toCount(num(12));
     d.counts.recordsTotal = toCount(num(13));
@@ -185,8 +194,8 @@ RelaunchData parseRelaunchLine(const std::string& line, double dpi) {
 
 bool isRelaunchLine(const std::string& argumentText) {
     std::size_t first = argumentText.find_first_not_of(' ');
-    return first != std::string::npos && argumentText.compare(first, std::string_view(kRelaunchMarker).size(),
-                                                              kRelaunchMarker) == 0;
+    return first != std::string::npos &&
+           argumentText.compare(first, std::string_view(kRelaunchMarker).size(), kRelaunchMarker) == 0;
 }
 
 } // namespace tallowby

@@ -8,8 +8,7 @@ namespace tallowby {
 namespace {
 
 // The folders in the order dir.dat keeps them.
-template <typename Folders, typename Fn>
-void forEachFolder(Folders& f, Fn fn) {
+template <typename Folders, typename Fn> void forEachFolder(Folders& f, Fn fn) {
     fn(f.projectLoadFolder);
     fn(f.projectSaveFolder);
     fn(f.dumpFolder);
@@ -17,7 +16,9 @@ void forEachFolder(Folders& f, Fn fn) {
     fn(f.viewerFolder);
 }
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -69,7 +70,8 @@ std::string folderOfChoice(const std::string& fullPath, const std::string& fileT
     for (; characters > 0; --characters) {
         if (end == 0) return "";
         --end;
-        while (end > 0 && isContinuationByte(fullPath[end])) --end;
+        while (end > 0 && isContinuationByte(fullPath[end]))
+            --end;
     }
     return fullPath.substr(0, end);
 }

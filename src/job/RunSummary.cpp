@@ -17,8 +17,10 @@ std::string formatTotalTime(double seconds) {
 
 std::string runStatusText(RunStatus status) {
     switch (status) {
-    case RunStatus::Done: return "Done";
-    case RunStatus::Canceled: return "Canceled";
+    case RunStatus::Done:
+        return "Done";
+    case RunStatus::Canceled:
+        return "Canceled";
     }
     return "";
 }

@@ -15,7 +15,7 @@ enum class RunStatus { Done, Canceled };
 std::string runStatusText(RunStatus status);
 
 struct RunSummary {
-    std::string fileType;   // the dump kind as the job window lists it
+    std::string fileType; // the dump kind as the job window lists it
     std::string dumpPath;
     std::string outputPath; // data file 1
     std::string filter;     // the trimmed filter, or "No"

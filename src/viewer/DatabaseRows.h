@@ -21,7 +21,7 @@ namespace tallowby {
 std::vector<std::string> databaseTables(const std::string& path);
 
 class DatabaseRows final : public RowSource {
-public:
+  public:
     // Rows fetched together: a page of the viewer.
     static constexpr std::uint64_t kRowsPerFetch = 1000;
 
@@ -34,7 +34,7 @@ public:
     const std::vector<std::string>& captions() const override { return m_captions; }
     std::vector<std::string> fields(std::uint64_t row) const override;
 
-private:
+  private:
     void fetch(std::uint64_t first) const;
 
     sqlite3* m_db = nullptr;

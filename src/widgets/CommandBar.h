@@ -31,7 +31,7 @@ QString withoutAccessKey(const QString& caption);
 
 class CommandTool : public QObject {
     Q_OBJECT
-public:
+  public:
     QString key() const { return m_key; }
     QString caption() const { return m_caption; }
     int id() const { return m_id; }
@@ -43,11 +43,11 @@ public:
     // A separator has none: null.
     QAction* action();
 
-signals:
+  signals:
     // The tool was clicked while enabled, by the user, its shortcut or the program.
     void clicked();
 
-private:
+  private:
     friend class CommandBar;
     CommandTool(CommandBand* band, const QString& key, const QString& caption, int id);
     // The caption as the tool's band shows it.
@@ -61,7 +61,7 @@ private:
 
 class CommandBand : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Kind { MenuBar, ToolBar, ChildBands, Popup, ChildBand };
 
     QString key() const { return m_key; }
@@ -96,7 +96,7 @@ public:
     bool keepsAccessKeys() const { return m_keepsAccessKeys; }
     void setKeepsAccessKeys(bool keep) { m_keepsAccessKeys = keep; }
 
-private:
+  private:
     friend class CommandBar;
     friend class CommandTool;
     CommandBand(CommandBar* bar, CommandBand* parent, const QString& key, const QString& caption, Kind kind);
@@ -114,7 +114,7 @@ private:
 
 class CommandBar : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit CommandBar(QObject* parent = nullptr);
 
     // Building the designed layout.
@@ -166,11 +166,11 @@ public:
     void setShortcut(const QString& toolKey, const QKeySequence& keys, QWidget* window);
     QKeySequence shortcut(const QString& toolKey) const { return m_shortcuts.value(toolKey); }
 
-signals:
+  signals:
     void toolClick(tallowby::CommandTool* tool);
     void childBandChange(tallowby::CommandBand* band);
 
-private:
+  private:
     friend class CommandBand;
     friend class CommandTool;
     std::vector<CommandBand*> m_bands;

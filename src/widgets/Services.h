@@ -21,7 +21,7 @@ enum class CommandState { Ready, JobBusy, ViewerBusy };
 enum class Lamp { Ready, Busy };
 
 class Prompter {
-public:
+  public:
     enum class Buttons { Ok, YesNo };
     enum class Icon { None, Information, Warning, Critical, Question };
     enum class Answer { Ok, Yes, No };
@@ -31,7 +31,8 @@ public:
                            const QString& title = QString()) = 0;
     // Lets the user pick one of the items (its index); nothing when the user
     // cancelled, or where nobody can be asked.
-    virtual std::optional<int> choose(const QString& /*title*/, const QString& /*text*/, const QStringList& /*items*/) {
+    virtual std::optional<int> choose(const QString& /*title*/, const QString& /*text*/,
+                                      const QStringList& /*items*/) {
         return std::nullopt;
     }
 };
@@ -59,7 +60,7 @@ struct FileChoice {
 };
 
 class FileDialogs {
-public:
+  public:
     virtual ~FileDialogs() = default;
     // Nothing when the user cancelled.
     virtual std::optional<FileChoice> open(const FileDialogRequest& request) = 0;
@@ -67,7 +68,7 @@ public:
 };
 
 class ProcessControl {
-public:
+  public:
     virtual ~ProcessControl() = default;
     // Starts the program's own executable with the argument text, without waiting.
     virtual bool startSelf(const QString& argumentText) = 0;
@@ -76,7 +77,7 @@ public:
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds on a steady clock; only differences are used.
     virtual double seconds() = 0;

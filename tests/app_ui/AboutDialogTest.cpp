@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "app/ui/AboutDialog.h"
 #include "BuildInfo.h"
+#include "app/ui/AboutDialog.h"
 
 using namespace tallowby;
 

@@ -156,7 +156,8 @@ void IntroViewTest::onThisPageLinksScrollToTheirPlace_data() {
     QTest::addColumn<QString>("text");
     FakeLinks opener;
     IntroView intro(opener);
-    const QList<PageLink> links = pageLinks(*intro.findChild<QTextBrowser*>("introBrowser")->document(), true);
+    const QList<PageLink> links =
+        pageLinks(*intro.findChild<QTextBrowser*>("introBrowser")->document(), true);
     for (const PageLink& link : links)
         QTest::newRow(qPrintable(link.href)) << link.href << link.text;
     if (links.size() < 5) QTest::newRow("the page lists its sections") << QString() << QString();

@@ -2,45 +2,45 @@
 // ready states with the lamp, the views, Exit, and a real relaunched
 // process carrying a job through to its output files.
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDialog>
-#include <QResizeEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QPushButton>
-#include <QScrollBar>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QLocalServer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTabBar>
-#include <QDir>
-#include <QDateTime>
 #include <QProcess>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
-#include <cstring>
-#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/ui/AboutDialog.h"
-#include "widgets/CommandBar.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/QtServices.h"
 #include "job/ProjectFile.h"
 #include "job/RelaunchLine.h"
 #include "viewer/ui/ViewerWindow.h"
-#include "app/ui/MainWindow.h"
+#include "widgets/CommandBar.h"
 
 using namespace tallowby;
 
@@ -123,7 +123,7 @@ struct FakeRelay : FileRelay {
 };
 
 class TestMain : public MainWindow {
-public:
+  public:
     using MainWindow::MainWindow;
     QStringList dialogs;
     // A button the user presses in the next modal dialog, by object name.
@@ -136,7 +136,7 @@ public:
         if (onStatus) onStatus(text);
     }
 
-protected:
+  protected:
     int execModal(QDialog& d) override {
         dialogs << d.windowTitle();
         if (!press.isEmpty()) {
@@ -225,7 +225,8 @@ class MainWindowTest : public QObject {
     bool jobIdle() {
         QElapsedTimer t;
         t.start();
-        while (job()->isRunning() && t.elapsed() < 60000) QTest::qWait(2);
+        while (job()->isRunning() && t.elapsed() < 60000)
+            QTest::qWait(2);
         return !job()->isRunning();
     }
     // Waits until the running job has written rows.
@@ -237,8 +238,7 @@ class MainWindowTest : public QObject {
         return job()->currentCounts().recordsFound > 0 && job()->isRunning();
     }
 
-
-private slots:
+  private slots:
     void init() {
         prompter = FakePrompter();
         process = FakeProcess();
@@ -276,7 +276,7 @@ private slots:
     void relaunchedCopySkipsTheCheck() {
         lock.free = false;
         QVERIFY(w->start("/apdumhs >dn> 1 >dn> x >dn> y >dn>  >dn>  >dn>  >dn> 0 >dn> 0 >dn> 0 >dn> 0 >dn> 0 "
-                                ">dn> 0 >dn> 0 >dn> 0 >dn> 0 >dn> No >dn> No >dn> nothing"));
+                         ">dn> 0 >dn> 0 >dn> 0 >dn> 0 >dn> No >dn> No >dn> nothing"));
         QVERIFY(w->relaunched());
         QVERIFY(prompter.texts.isEmpty());
     }
@@ -316,10 +316,10 @@ private slots:
         QVERIFY(!w->start(argument));
         QCOMPARE(relay.sent, sent ? QStringList{dir.filePath("t.txt")} : QStringList{});
         QVERIFY2(!relay.receiver, "a copy that ends listens for nothing");
-        QCOMPARE(prompter.texts, message ? QStringList{QFileInfo(QCoreApplication::applicationFilePath())
-                                                            .completeBaseName() +
-                                                        " already opened."}
-                                         : QStringList{});
+        QCOMPARE(prompter.texts,
+                 message ? QStringList{QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                                       " already opened."}
+                         : QStringList{});
     }
 
     void relaunchedCopySendsNothingAndListens() {
@@ -369,9 +369,12 @@ private slots:
         QFETCH(bool, toolsEnabled);
         QFETCH(QList<bool>, available);
         QVERIFY(w->start(""));
-        if (lampOnly) w->setLamp(ready ? Lamp::Ready : Lamp::Busy);
-        else if (ready) w->setCommandState(CommandState::Ready);
-        else w->setCommandState(viewerCall ? CommandState::ViewerBusy : CommandState::JobBusy);
+        if (lampOnly)
+            w->setLamp(ready ? Lamp::Ready : Lamp::Busy);
+        else if (ready)
+            w->setCommandState(CommandState::Ready);
+        else
+            w->setCommandState(viewerCall ? CommandState::ViewerBusy : CommandState::JobBusy);
         QCOMPARE(w->lampIsGreen(), ready);
         // A lamp-only call leaves the tools as the job view set them.
         if (!lampOnly)
@@ -381,7 +384,8 @@ private slots:
         if (lampOnly) QVERIFY(tool("toolbar", "mParse")->enabled());
         CommandBand* tbar = commands()->band("tbar");
         QList<bool> got;
-        for (int p = 0; p < 3; ++p) got << tbar->childBand(p)->available();
+        for (int p = 0; p < 3; ++p)
+            got << tbar->childBand(p)->available();
         QCOMPARE(got, available);
         // Any busy caller keeps the job's inputs and PARSE out of reach, but
         // STOP shows for the job window's own calls only, never for a viewer
@@ -465,8 +469,8 @@ private slots:
     // ---- the Task commands as views and bands change --------------------------------
 
     void taskCommandStates_data() {
-        QTest::addColumn<QString>("how");         // what the user does last
-        QTest::addColumn<QList<bool>>("task");    // mNewPrj, mLoadPrj, mSavePrj, mLoadFromFile in mTask
+        QTest::addColumn<QString>("how");      // what the user does last
+        QTest::addColumn<QList<bool>>("task"); // mNewPrj, mLoadPrj, mSavePrj, mLoadFromFile in mTask
         const QList<bool> job{true, true, true, false}, viewer{false, false, false, true},
             none{false, false, false, false};
         QTest::newRow("Parse command") << "tool:mParse" << job;
@@ -490,7 +494,8 @@ private slots:
             tbar->setCurrentChildBand(tbar->childBand(key));
         }
         QList<bool> got;
-        for (const char* k : {"mNewPrj", "mLoadPrj", "mSavePrj", "mLoadFromFile"}) got << tool("mTask", k)->enabled();
+        for (const char* k : {"mNewPrj", "mLoadPrj", "mSavePrj", "mLoadFromFile"})
+            got << tool("mTask", k)->enabled();
         QCOMPARE(got, task);
         // The same commands elsewhere keep their state.
         for (const char* k : {"mNewPrj", "mLoadPrj", "mSavePrj", "mLoadFromFile"}) {
@@ -508,13 +513,20 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("split");
         QTest::newRow("constant fields in braces")
-            << 1 << "/d/content.rdf.u8" << "/o/links.txt"
-            << QStringList{"link_id", "", "{source}", "dmoz", "{licence}", "CC BY 3.0"} << " Top/Arts " << "5000";
-        QTest::newRow("empty grid") << 0 << "" << "" << QStringList{} << "" << "";
+            << 1 << "/d/content.rdf.u8"
+            << "/o/links.txt" << QStringList{"link_id", "", "{source}", "dmoz", "{licence}", "CC BY 3.0"}
+            << " Top/Arts "
+            << "5000";
+        QTest::newRow("empty grid") << 0 << ""
+                                    << "" << QStringList{} << ""
+                                    << "";
         QTest::newRow("commas in paths and texts")
-            << 1 << "/d,1/content, old.u8" << "/o,2/links, new.txt" << QStringList{"title", "", "{a,b}", "c,d"}
-            << "Top/A,B" << "1,000";
-        QTest::newRow("no file type") << -1 << "/d/x.u8" << "/o/y.csv" << QStringList{"url", ""} << "" << "abc";
+            << 1 << "/d,1/content, old.u8"
+            << "/o,2/links, new.txt" << QStringList{"title", "", "{a,b}", "c,d"} << "Top/A,B"
+            << "1,000";
+        QTest::newRow("no file type") << -1 << "/d/x.u8"
+                                      << "/o/y.csv" << QStringList{"url", ""} << ""
+                                      << "abc";
     }
     void projectRoundTrip() {
         QFETCH(int, kind);
@@ -600,7 +612,8 @@ private slots:
     // "tallowby JOB.mqp": the program starts with the job loaded.
     void projectNamedOnTheCommandLine() {
         const QString path = configDir->filePath("job.mqp");
-        const JobSettings saved{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"category_id", ""}, {"{x}", "1"}}, "", ""};
+        const JobSettings saved{
+            DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"category_id", ""}, {"{x}", "1"}}, "", ""};
         QVERIFY(writeProjectFile(path.toStdString(), saved));
         QVERIFY(w->start(path));
         QVERIFY(!w->relaunched());
@@ -694,8 +707,12 @@ private slots:
         }
         QVERIFY(w->start(""));
         w->show();
-        job()->applySettings({DumpKind::Content, dump.toStdString(), dir.filePath("o.txt").toStdString(),
-                              {{"link_id", ""}, {"url", ""}, {"title", ""}}, "", ""});
+        job()->applySettings({DumpKind::Content,
+                              dump.toStdString(),
+                              dir.filePath("o.txt").toStdString(),
+                              {{"link_id", ""}, {"url", ""}, {"title", ""}},
+                              "",
+                              ""});
         std::uint64_t counted = 0;
         int onDisk = -1;
         std::string tail;
@@ -739,11 +756,14 @@ private slots:
             };
             for (QWidget* widget : w->findChildren<QWidget*>()) {
                 if (auto* button = qobject_cast<QAbstractButton*>(widget)) note(button->text(), "button");
-                if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy()) note(label->text(), "label");
+                if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+                    note(label->text(), "label");
                 if (auto* tabs = qobject_cast<QTabBar*>(widget))
-                    for (int i = 0; i < tabs->count(); ++i) note(tabs->tabText(i), "tab");
+                    for (int i = 0; i < tabs->count(); ++i)
+                        note(tabs->tabText(i), "tab");
                 if (auto* bar = qobject_cast<QMenuBar*>(widget))
-                    for (QAction* a : bar->actions()) note(a->text(), "menu");
+                    for (QAction* a : bar->actions())
+                        note(a->text(), "menu");
             }
             QStringList clashes;
             for (auto it = places.begin(); it != places.end(); ++it)
@@ -807,7 +827,9 @@ private slots:
             QCOMPARE(job()->settings() == filled, busy);
         } else if (key == "Ctrl+O" || key == "Ctrl+S") {
             QCOMPARE(dialogs.requests.size(), runs);
-            if (runs) QCOMPARE(dialogs.requests.first().title, QString(key == "Ctrl+O" ? "Load Project" : "Save Project"));
+            if (runs)
+                QCOMPARE(dialogs.requests.first().title,
+                         QString(key == "Ctrl+O" ? "Load Project" : "Save Project"));
         } else if (key == "Ctrl+Q") {
             QCOMPARE(process.exits, runs);
         } else {
@@ -898,7 +920,8 @@ private slots:
         // After real resizes, the views fit the room beside the side strip.
         for (int width : {700, 760, 820, 880, 900}) {
             const int passes = w->layoutPasses();
-            for (int i = 0; i < 10; ++i) w->resize(width - i, 520 + i);
+            for (int i = 0; i < 10; ++i)
+                w->resize(width - i, 520 + i);
             QTRY_VERIFY(w->layoutPasses() > passes);
             auto* mdi = w->findChild<QMdiArea*>();
             QTRY_VERIFY(!mdi->horizontalScrollBar()->isVisible() && !mdi->verticalScrollBar()->isVisible());
@@ -935,7 +958,8 @@ private slots:
         };
         auto inView = [&](const char* name) {
             QWidget* part = jobPart(name);
-            return mdi->viewport()->rect().contains(QRect(part->mapTo(mdi->viewport(), QPoint(0, 0)), part->size()));
+            return mdi->viewport()->rect().contains(
+                QRect(part->mapTo(mdi->viewport(), QPoint(0, 0)), part->size()));
         };
         auto noScrollBars = [&] {
             return !mdi->verticalScrollBar()->isVisible() && !mdi->horizontalScrollBar()->isVisible();
@@ -978,7 +1002,8 @@ private slots:
         const QString samples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
         QVERIFY(w->start(""));
         job()->applySettings({DumpKind::Content, (samples + "content.rdf.u8").toStdString(),
-                              dir.filePath("links.txt").toStdString(), defaultFields(DumpKind::Content), "", ""});
+                              dir.filePath("links.txt").toStdString(), defaultFields(DumpKind::Content), "",
+                              ""});
         w->press = "viewResultButton";
         job()->runExtraction();
         QVERIFY(jobIdle());
@@ -1073,7 +1098,8 @@ private slots:
         // The run ends in the modal summary: wait for every row, then end it.
         QElapsedTimer t;
         t.start();
-        while (countLines(dir.filePath("links.txt")) < 300 && t.elapsed() < 30000) QTest::qWait(50);
+        while (countLines(dir.filePath("links.txt")) < 300 && t.elapsed() < 30000)
+            QTest::qWait(50);
         program.kill();
         program.waitForFinished();
         QCOMPARE(countLines(dir.filePath("links.txt")), 300);
@@ -1091,19 +1117,23 @@ private slots:
     void fileHandedOverDuringARunIsRefused_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message"); // %1: the file's path
-        QTest::newRow("project") << "other.mqp" << "A job is running: the project %1 was not loaded.";
-        QTest::newRow("text file") << "other.txt" << "A job is running: the file %1 was not opened.";
+        QTest::newRow("project") << "other.mqp"
+                                 << "A job is running: the project %1 was not loaded.";
+        QTest::newRow("text file") << "other.txt"
+                                   << "A job is running: the file %1 was not opened.";
     }
     void fileHandedOverDuringARunIsRefused() {
         QFETCH(QString, name);
         QFETCH(QString, message);
         QTemporaryDir dir;
         const QString handed = dir.filePath(name);
-        QVERIFY(writeProjectFile(handed.toStdString(),
-                                 JobSettings{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
+        QVERIFY(writeProjectFile(
+            handed.toStdString(),
+            JobSettings{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
         std::string body;
         for (int i = 1; i <= 200000; ++i)
-            body += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\"><d:Title>t</d:Title></ExternalPage>\n";
+            body += "<ExternalPage about=\"http://" + std::to_string(i) +
+                    ".example/\"><d:Title>t</d:Title></ExternalPage>\n";
         {
             std::ofstream out(dir.filePath("big.u8").toStdString(), std::ios::binary);
             out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n" << body << "</RDF>\n";
@@ -1112,8 +1142,12 @@ private slots:
         w->setFileRelay(&relay);
         QVERIFY(w->start(""));
         QVERIFY(relay.receiver);
-        const JobSettings running{DumpKind::Content, dir.filePath("big.u8").toStdString(),
-                                  dir.filePath("o.txt").toStdString(), {{"link_id", ""}, {"url", ""}}, "", ""};
+        const JobSettings running{DumpKind::Content,
+                                  dir.filePath("big.u8").toStdString(),
+                                  dir.filePath("o.txt").toStdString(),
+                                  {{"link_id", ""}, {"url", ""}},
+                                  "",
+                                  ""};
         job()->applySettings(running);
         job()->runExtraction();
         QVERIFY(jobWriting());
@@ -1207,14 +1241,17 @@ private slots:
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         auto restore = qScopeGuard([&] {
-            if (oldRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
-            else qputenv("XDG_RUNTIME_DIR", oldRuntime);
+            if (oldRuntime.isEmpty())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", oldRuntime);
         });
         QFile text(dir.filePath("t.txt"));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("1\r\n2\r\n3\r\n");
         text.close();
-        const JobSettings saved{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"category_id", ""}}, "Top", "2000"};
+        const JobSettings saved{DumpKind::Structure,   "/d/s.u8", "/o/c.txt",
+                                {{"category_id", ""}}, "Top",     "2000"};
         QVERIFY(writeProjectFile(dir.filePath("p.mqp").toStdString(), saved));
 
         FileInstanceLock realLock;
@@ -1241,7 +1278,8 @@ private slots:
         QVERIFY2(second.waitForStarted(5000), qPrintable(second.errorString()));
         QElapsedTimer t;
         t.start();
-        while (second.state() != QProcess::NotRunning && t.elapsed() < 5000) QTest::qWait(20);
+        while (second.state() != QProcess::NotRunning && t.elapsed() < 5000)
+            QTest::qWait(20);
         QVERIFY2(second.state() == QProcess::NotRunning, "the second process ends within 5 s");
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
@@ -1271,7 +1309,8 @@ private slots:
         // for every row, then end the program.
         QElapsedTimer t;
         t.start();
-        while (countLines(dir.filePath("o.txt")) < 3 && t.elapsed() < 20000) QTest::qWait(50);
+        while (countLines(dir.filePath("o.txt")) < 3 && t.elapsed() < 20000)
+            QTest::qWait(50);
         program.kill();
         program.waitForFinished(5000);
         QCOMPARE(countLines(dir.filePath("o.txt")), 3);

@@ -3,9 +3,9 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -48,20 +48,30 @@ struct ViewCalls {
     QList<bool> visibleWhenCalled;
 };
 
-QLabel* caption(const SummaryDialog& dlg, int row) { return dlg.findChild<QLabel*>(QString("caption%1").arg(row)); }
-QLabel* value(const SummaryDialog& dlg, int row) { return dlg.findChild<QLabel*>(QString("value%1").arg(row)); }
+QLabel* caption(const SummaryDialog& dlg, int row) {
+    return dlg.findChild<QLabel*>(QString("caption%1").arg(row));
+}
+QLabel* value(const SummaryDialog& dlg, int row) {
+    return dlg.findChild<QLabel*>(QString("value%1").arg(row));
+}
 QList<QLabel*> captions(const SummaryDialog& dlg) {
     QList<QLabel*> labels;
-    for (int row = 0; row < 10; ++row) labels << caption(dlg, row);
+    for (int row = 0; row < 10; ++row)
+        labels << caption(dlg, row);
     return labels;
 }
 QList<QLabel*> values(const SummaryDialog& dlg) {
     QList<QLabel*> labels;
-    for (int row = 0; row < 10; ++row) labels << value(dlg, row);
+    for (int row = 0; row < 10; ++row)
+        labels << value(dlg, row);
     return labels;
 }
-QPushButton* viewResultButton(const SummaryDialog& dlg) { return dlg.findChild<QPushButton*>("viewResultButton"); }
-QPushButton* closeButton(const SummaryDialog& dlg) { return dlg.findChild<QPushButton*>("closeButton"); }
+QPushButton* viewResultButton(const SummaryDialog& dlg) {
+    return dlg.findChild<QPushButton*>("viewResultButton");
+}
+QPushButton* closeButton(const SummaryDialog& dlg) {
+    return dlg.findChild<QPushButton*>("closeButton");
+}
 
 void recordViewCalls(SummaryDialog& dlg, ViewCalls& calls) {
     dlg.onViewResult = [&dlg, &calls](const QString& output) {
@@ -74,7 +84,7 @@ void recordViewCalls(SummaryDialog& dlg, ViewCalls& calls) {
 
 class SummaryDialogTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void showsTenRowsInOrder();
     void showsValues_data();
     void showsValues();
@@ -93,9 +103,10 @@ void SummaryDialogTest::showsTenRowsInOrder() {
     SummaryDialog dlg(sampleRun());
     dlg.show();
     QStringList texts;
-    for (QLabel* label : captions(dlg)) texts << label->text();
+    for (QLabel* label : captions(dlg))
+        texts << label->text();
     QCOMPARE(texts, (QStringList{"File Type", "RDF File", "Output", "Filter", "Split File", "Created File",
-                                    "Total Record", "Record Found", "Total Time", "Status"}));
+                                 "Total Record", "Record Found", "Total Time", "Status"}));
 
     // Each value sits beside its caption, and the rows run top to bottom.
     int previousTop = -1;
@@ -115,33 +126,52 @@ void SummaryDialogTest::showsValues_data() {
 
     const RunSummary sample = sampleRun();
     QTest::newRow("sample run") << sample
-                                << QStringList{"Content",  "/data/dumps/content.rdf.u8",
-                                               "/data/out/content.txt",  "Top/Arts",
-                                               "No",       "1",
-                                               "1234567",  "42",
-                                               "01 hour  02 minute  05 seconds", "Done"};
+                                << QStringList{"Content",
+                                               "/data/dumps/content.rdf.u8",
+                                               "/data/out/content.txt",
+                                               "Top/Arts",
+                                               "No",
+                                               "1",
+                                               "1234567",
+                                               "42",
+                                               "01 hour  02 minute  05 seconds",
+                                               "Done"};
 
     RunSummary nothing;
     nothing.status = RunStatus::Canceled;
-    QTest::newRow("empty run") << nothing
-                               << QStringList{"", "", "", "", "", "0", "0", "0", "00 hour  00 minute  00 seconds",
-                                              "Canceled"};
+    QTest::newRow("empty run") << nothing << QStringList{"",        "",  "",
+                                                         "",        "",  "0",
+                                                         "0",       "0", "00 hour  00 minute  00 seconds",
+                                                         "Canceled"};
 
     RunSummary rounded = sample;
     rounded.totalSeconds = 59.6;
     rounded.filesCreated = 12;
     rounded.recordsFound = 0;
-    QStringList roundedValues = QStringList{"Content", "/data/dumps/content.rdf.u8", "/data/out/content.txt",
-                                            "Top/Arts", "No", "12", "1234567", "0",
-                                            "00 hour  01 minute  00 seconds", "Done"};
+    QStringList roundedValues = QStringList{"Content",
+                                            "/data/dumps/content.rdf.u8",
+                                            "/data/out/content.txt",
+                                            "Top/Arts",
+                                            "No",
+                                            "12",
+                                            "1234567",
+                                            "0",
+                                            "00 hour  01 minute  00 seconds",
+                                            "Done"};
     QTest::newRow("time rounds to whole seconds") << rounded << roundedValues;
 
     RunSummary unicode = sample;
     unicode.outputPath = "/data/out/r\xC3\xA9sultat.txt";
-    QStringList unicodeValues = QStringList{"Content", "/data/dumps/content.rdf.u8",
+    QStringList unicodeValues = QStringList{"Content",
+                                            "/data/dumps/content.rdf.u8",
                                             QString::fromUtf8("/data/out/r\xC3\xA9sultat.txt"),
-                                            "Top/Arts", "No", "1", "1234567", "42",
-                                            "01 hour  02 minute  05 seconds", "Done"};
+                                            "Top/Arts",
+                                            "No",
+                                            "1",
+                                            "1234567",
+                                            "42",
+                                            "01 hour  02 minute  05 seconds",
+                                            "Done"};
     QTest::newRow("UTF-8 path") << unicode << unicodeValues;
 }
 
@@ -150,7 +180,8 @@ void SummaryDialogTest::showsValues() {
     QFETCH(QStringList, expected);
     SummaryDialog dlg(run);
     QStringList shown;
-    for (QLabel* label : values(dlg)) shown << label->text();
+    for (QLabel* label : values(dlg))
+        shown << label->text();
     QCOMPARE(shown, expected);
 }
 
@@ -223,7 +254,8 @@ void SummaryDialogTest::viewResultClosesThenCallsBack() {
     SummaryDialog dlg(sampleRun());
     ViewCalls calls;
     recordViewCalls(dlg, calls);
-    QTimer::singleShot(0, viewResultButton(dlg), [&dlg] { QTest::mouseClick(viewResultButton(dlg), Qt::LeftButton); });
+    QTimer::singleShot(0, viewResultButton(dlg),
+                       [&dlg] { QTest::mouseClick(viewResultButton(dlg), Qt::LeftButton); });
 
     // exec() returning shows the modal display has ended.
     QCOMPARE(dlg.exec(), int(QDialog::Accepted));

@@ -27,7 +27,9 @@ struct Result {
     std::string out, err;
 };
 
-std::string cliPath() { return test::binaryDir() + "/tallowby-cli"; }
+std::string cliPath() {
+    return test::binaryDir() + "/tallowby-cli";
+}
 
 // Starts the program with stdin from /dev/null and its output in files in
 // dir; it runs in dir unless another working folder is given.
@@ -46,7 +48,8 @@ pid_t spawn(const TempDir& dir, const std::vector<std::string>& args, const std:
         std::string exe = cliPath();
         argv.push_back(exe.data());
         std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
+        for (auto& a : copy)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(exe.c_str(), argv.data());
         _exit(127);
@@ -68,24 +71,27 @@ Result run(const TempDir& dir, const std::vector<std::string>& args, const std::
     return collect(dir, spawn(dir, args, workingFolder));
 }
 
-const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
-                          "xmlns=\"http://dmoz.org/rdf/\">\n";
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
+    "xmlns=\"http://dmoz.org/rdf/\">\n";
 
 std::string contentDump(int pages) {
     std::string s = kHead + "<Topic r:id=\"Top/Arts/Animation\"><catid>423945</catid></Topic>\n";
     for (int i = 1; i <= pages; ++i)
         s += "<ExternalPage about=\"http://site" + std::to_string(i) + ".example/\"><d:Title>Site " +
-             std::to_string(i) + " \xE2\x80\x94 \xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0</d:Title>"
-             "<d:Description>About &amp; more</d:Description><topic>Top/Arts/Animation</topic></ExternalPage>\n";
+             std::to_string(i) +
+             " \xE2\x80\x94 \xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0</d:Title>"
+             "<d:Description>About &amp; "
+             "more</d:Description><topic>Top/Arts/Animation</topic></ExternalPage>\n";
     return s + "</RDF>\n";
 }
 
-const std::string kStructureDump = kHead +
-                                   "<Topic r:id=\"Top\"><catid>1</catid><d:Title>Top</d:Title>"
-                                   "<narrow r:resource=\"Top/Arts\"/></Topic>\n"
-                                   "<Topic r:id=\"Top/Arts\"><catid>2</catid><d:Title>Arts</d:Title></Topic>\n"
-                                   "</RDF>\n";
+const std::string kStructureDump =
+    kHead + "<Topic r:id=\"Top\"><catid>1</catid><d:Title>Top</d:Title>"
+            "<narrow r:resource=\"Top/Arts\"/></Topic>\n"
+            "<Topic r:id=\"Top/Arts\"><catid>2</catid><d:Title>Arts</d:Title></Topic>\n"
+            "</RDF>\n";
 
 std::string summaryValue(const std::string& out, const std::string& caption) {
     std::string key = caption + "\t";
@@ -96,15 +102,18 @@ std::string summaryValue(const std::string& out, const std::string& caption) {
 }
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         test::writeFile(dir.file("content.rdf.u8"), contentDump(5));
         test::writeFile(dir.file("structure.rdf.u8"), kStructureDump);
         test::writeFile(dir.file("small.xml"), "<RDF><a/><b/><c/></RDF>");
         std::string unknown = "<RDF>";
-        for (int i = 0; i < 1000; ++i) unknown += "<x/>";
-        test::writeFile(dir.file("unknown.xml"), unknown + "<ExternalPage about=\"u\"><d:Title xmlns:d=\"d\">t</d:Title></ExternalPage></RDF>");
+        for (int i = 0; i < 1000; ++i)
+            unknown += "<x/>";
+        test::writeFile(
+            dir.file("unknown.xml"),
+            unknown + "<ExternalPage about=\"u\"><d:Title xmlns:d=\"d\">t</d:Title></ExternalPage></RDF>");
         std::string cut = contentDump(5);
         test::writeFile(dir.file("cut.rdf.u8"), cut.substr(0, cut.size() - 60));
         test::writeFile(dir.file("notadb.db"), std::string(4096, 'x'));
@@ -122,8 +131,8 @@ TEST_F(Cli, ContentRunPrintsTheSummaryAndWritesFiles) {
         p = e + 1;
     }
     EXPECT_EQ(captions, (std::vector<std::string>{"File Type", "RDF File", "Output", "Filter", "Split File",
-                                                   "Created File", "Total Record", "Record Found", "Total Time",
-                                                   "Status"}));
+                                                  "Created File", "Total Record", "Record Found",
+                                                  "Total Time", "Status"}));
     EXPECT_EQ(summaryValue(r.out, "File Type"), "Links within each category");
     EXPECT_EQ(summaryValue(r.out, "Record Found"), "5");
     EXPECT_EQ(summaryValue(r.out, "Total Time"), "00 hour  00 minute  00 seconds");
@@ -131,7 +140,8 @@ TEST_F(Cli, ContentRunPrintsTheSummaryAndWritesFiles) {
     EXPECT_EQ(test::readFile(dir.file("links.dat")), "link_id\ttitle\t{source}\turl\r\n");
     std::string data = test::readFile(dir.file("links.txt"));
     EXPECT_EQ(data.substr(0, data.find("\r\n")),
-              "1\tSite 1 \xE2\x80\x94 \xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0\todp 2016\thttp://site1.example/");
+              "1\tSite 1 \xE2\x80\x94 \xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0\todp "
+              "2016\thttp://site1.example/");
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 5);
 }
 
@@ -145,7 +155,8 @@ TEST_F(Cli, VersionIsPrintedAndListedInTheHelp) {
 }
 
 TEST_F(Cli, StructureRunFromAProjectFileWithFilter) {
-    test::writeFile(dir.file("job.mqp"), " 0 \r\nstructure.rdf.u8\r\ncats.tab\r\nname;;category_id;\r\n top/a \r\n\r\n");
+    test::writeFile(dir.file("job.mqp"),
+                    " 0 \r\nstructure.rdf.u8\r\ncats.tab\r\nname;;category_id;\r\n top/a \r\n\r\n");
     Result r = run(dir, {"job.mqp"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(summaryValue(r.out, "Filter"), "top/a");
@@ -176,42 +187,74 @@ TEST_P(CliFails, ExitStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFails,
     ::testing::Values(
-        FailCase{"bad_extension", {"--type", "content", "--in", "content.rdf.u8", "--out", "o.TXT"}, 2,
+        FailCase{"bad_extension",
+                 {"--type", "content", "--in", "content.rdf.u8", "--out", "o.TXT"},
+                 2,
                  "Output file must be in .txt, .csv, .tab, or .asc extention\n"
                  "or .sqlite or .db for an SQLite database.\n(o.TXT)\n",
                  "o.TXT"},
-        FailCase{"missing_input", {"--type", "content", "--in", "gone.u8", "--out", "o.txt"}, 2,
-                 "RDF file not found: gone.u8", ""},
-        FailCase{"no_input", {"--type", "content", "--out", "o.txt"}, 2, "Please select file name to parse", ""},
-        FailCase{"no_fields", {"--type", "content", "--in", "content.rdf.u8", "--out", "o.txt", "--fields", ""}, 2,
-                 "Please specify output fields", ""},
+        FailCase{"missing_input",
+                 {"--type", "content", "--in", "gone.u8", "--out", "o.txt"},
+                 2,
+                 "RDF file not found: gone.u8",
+                 ""},
+        FailCase{
+            "no_input", {"--type", "content", "--out", "o.txt"}, 2, "Please select file name to parse", ""},
+        FailCase{"no_fields",
+                 {"--type", "content", "--in", "content.rdf.u8", "--out", "o.txt", "--fields", ""},
+                 2,
+                 "Please specify output fields",
+                 ""},
         FailCase{"split_too_small",
-                 {"--type", "content", "--in", "content.rdf.u8", "--out", "o.txt", "--split", "999"}, 2,
-                 "Minimum file split is in 1000 rows", ""},
-        FailCase{"wrong_kind", {"--type", "structure", "--in", "content.rdf.u8", "--out", "o.txt"}, 2,
+                 {"--type", "content", "--in", "content.rdf.u8", "--out", "o.txt", "--split", "999"},
+                 2,
+                 "Minimum file split is in 1000 rows",
+                 ""},
+        FailCase{"wrong_kind",
+                 {"--type", "structure", "--in", "content.rdf.u8", "--out", "o.txt"},
+                 2,
                  "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\nProcess aborted.",
                  "content.rdf.u8"},
-        FailCase{"unknown_declined", {"--type", "content", "--in", "unknown.xml", "--out", "o.txt"}, 2,
-                 "Wrong .RDF file, UNKNOWN RDF format\ndo you want to continue?", "--yes"},
-        FailCase{"no_verdict", {"--type", "content", "--in", "small.xml", "--out", "o.txt"}, 2, "No verdict: ",
+        FailCase{"unknown_declined",
+                 {"--type", "content", "--in", "unknown.xml", "--out", "o.txt"},
+                 2,
+                 "Wrong .RDF file, UNKNOWN RDF format\ndo you want to continue?",
+                 "--yes"},
+        FailCase{"no_verdict",
+                 {"--type", "content", "--in", "small.xml", "--out", "o.txt"},
+                 2,
+                 "No verdict: ",
                  "small.xml"},
-        FailCase{"truncated", {"--type", "content", "--in", "cut.rdf.u8", "--out", "o.txt"}, 3, "Error : [Fatal] ",
+        FailCase{"truncated",
+                 {"--type", "content", "--in", "cut.rdf.u8", "--out", "o.txt"},
+                 3,
+                 "Error : [Fatal] ",
                  " Seconds\n"},
-        FailCase{"output_folder_missing", {"--type", "content", "--in", "content.rdf.u8", "--out", "no/dir/o.txt"},
-                 3, "Error : Cannot create ", "no/dir/o.dat: No such file or directory"},
+        FailCase{"output_folder_missing",
+                 {"--type", "content", "--in", "content.rdf.u8", "--out", "no/dir/o.txt"},
+                 3,
+                 "Error : Cannot create ",
+                 "no/dir/o.dat: No such file or directory"},
         FailCase{"bad_project", {"missing.mqp"}, 2, "unknown file format!", "missing.mqp"},
-        FailCase{"bad_type", {"--type", "links", "--in", "x", "--out", "o.txt"}, 2, "tallowby-cli: --type", ""},
+        FailCase{
+            "bad_type", {"--type", "links", "--in", "x", "--out", "o.txt"}, 2, "tallowby-cli: --type", ""},
         FailCase{"database_with_split",
-                 {"--type", "content", "--in", "content.rdf.u8", "--out", "d.sqlite", "--split", "5000"}, 2,
-                 "Splitting applies to text outputs", ""},
-        FailCase{"not_a_database", {"--type", "content", "--in", "content.rdf.u8", "--out", "notadb.db"}, 3,
-                 "Error : Cannot ", "notadb.db: file is not a database"}),
+                 {"--type", "content", "--in", "content.rdf.u8", "--out", "d.sqlite", "--split", "5000"},
+                 2,
+                 "Splitting applies to text outputs",
+                 ""},
+        FailCase{"not_a_database",
+                 {"--type", "content", "--in", "content.rdf.u8", "--out", "notadb.db"},
+                 3,
+                 "Error : Cannot ",
+                 "notadb.db: file is not a database"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Both dumps into one database: its two tables, read back TAB-separated,
 // are the text outputs line for line.
 TEST_F(Cli, BothDumpsIntoOneDatabase) {
-    for (auto [type, dump] : {std::pair{"structure", "structure.rdf.u8"}, std::pair{"content", "content.rdf.u8"}}) {
+    for (auto [type, dump] :
+         {std::pair{"structure", "structure.rdf.u8"}, std::pair{"content", "content.rdf.u8"}}) {
         Result text = run(dir, {"--type", type, "--in", dump, "--out", std::string(type) + ".txt"});
         ASSERT_EQ(text.status, 0) << text.err;
         Result db = run(dir, {"--type", type, "--in", dump, "--out", "dmoz.sqlite"});
@@ -219,10 +262,12 @@ TEST_F(Cli, BothDumpsIntoOneDatabase) {
         EXPECT_EQ(summaryValue(db.out, "Record Found"), summaryValue(text.out, "Record Found"));
     }
     for (auto [table, file] : {std::pair{"categories", "structure.txt"}, std::pair{"links", "content.txt"}}) {
-        std::string command = "sqlite3 -batch -noheader -separator '\t' -newline '\r\n' " + dir.file("dmoz.sqlite") +
-                              " 'SELECT * FROM " + table + " ORDER BY rowid' > " + dir.file(std::string(table) + ".back");
+        std::string command = "sqlite3 -batch -noheader -separator '\t' -newline '\r\n' " +
+                              dir.file("dmoz.sqlite") + " 'SELECT * FROM " + table + " ORDER BY rowid' > " +
+                              dir.file(std::string(table) + ".back");
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        EXPECT_EQ(test::readFile(dir.file(std::string(table) + ".back")), test::readFile(dir.file(file))) << table;
+        EXPECT_EQ(test::readFile(dir.file(std::string(table) + ".back")), test::readFile(dir.file(file)))
+            << table;
     }
 }
 
@@ -319,7 +364,9 @@ const char* const kRepairHint = "Tick \"Repair invalid characters\" (tallowby-cl
 
 std::string withBadByte() {
     std::string s = contentDump(5);
-    s.replace(s.find("Site 3"), 6, "Site\xE9" "3");
+    s.replace(s.find("Site 3"), 6,
+              "Site\xE9"
+              "3");
     return s;
 }
 
@@ -352,12 +399,11 @@ TEST_P(CliHints, LastLineOfTheError) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliHints,
     ::testing::Values(
-        HintCase{"empty_file", "", {}, kNotXml},
-        HintCase{"blanks_only", "  \r\n\r\n", {}, kNotXml},
+        HintCase{"empty_file", "", {}, kNotXml}, HintCase{"blanks_only", "  \r\n\r\n", {}, kNotXml},
         HintCase{"declaration_only", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", {}, kNotXml},
         HintCase{"plain_text", "Top/Arts\tArts\r\nTop/Science\tScience\r\n", {}, kNotXml},
-        HintCase{"binary_junk", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\xFF\xD8", 22),
-                 {}, kNotXml},
+        HintCase{
+            "binary_junk", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\xFF\xD8", 22), {}, kNotXml},
         HintCase{"bad_utf8_byte", withBadByte(), {}, kRepairHint},
         HintCase{"bad_utf8_byte_one_thread", withBadByte(), {"--threads", "1"}, kRepairHint},
         HintCase{"bad_utf8_in_the_kind_check", "<RDF>caf\xE9</RDF>", {}, kRepairHint},
@@ -370,18 +416,24 @@ INSTANTIATE_TEST_SUITE_P(
 // mended and standard error where; a clean dump looks as it does without.
 TEST_F(Cli, RepairReadsADamagedDumpAndSaysWhatItMended) {
     std::string damaged = contentDump(3);
-    damaged.replace(damaged.find("Site 2"), 6, "Site\xA0" "2 & \x01");
+    damaged.replace(damaged.find("Site 2"), 6,
+                    "Site\xA0"
+                    "2 & \x01");
     test::writeFile(dir.file("damaged.rdf.u8"), damaged);
     Result plain = run(dir, {"--type", "content", "--in", "damaged.rdf.u8", "--out", "p.txt"});
     EXPECT_EQ(plain.status, 3) << plain.err;
 
-    Result r = run(dir, {"--type", "content", "--in", "damaged.rdf.u8", "--out", "r.txt", "--repair", "--fields",
-                         "link_id,title"});
+    Result r = run(dir, {"--type", "content", "--in", "damaged.rdf.u8", "--out", "r.txt", "--repair",
+                         "--fields", "link_id,title"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(summaryValue(r.out, "Repaired"), "1 byte re-read as Windows-1252, 1 control character dropped, 1 \"&\" escaped");
+    EXPECT_EQ(summaryValue(r.out, "Repaired"),
+              "1 byte re-read as Windows-1252, 1 control character dropped, 1 \"&\" escaped");
     EXPECT_NE(r.err.find("Repaired at line 5, column "), std::string::npos) << r.err;
     const std::string rows = test::readFile(dir.file("r.txt"));
-    EXPECT_NE(rows.find("2\tSite\xC2\xA0" "2 &  \xE2\x80\x94"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("2\tSite\xC2\xA0"
+                        "2 &  \xE2\x80\x94"),
+              std::string::npos)
+        << rows;
 
     // The switch travels in a project file's seventh line.
     test::writeFile(dir.file("job.mqp"), " 1 \r\ndamaged.rdf.u8\r\nj.txt\r\nlink_id;\r\n\r\n\r\nrepair\r\n");
@@ -398,7 +450,8 @@ TEST_F(Cli, RepairReadsADamagedDumpAndSaysWhatItMended) {
 }
 
 TEST_F(Cli, UnknownKindGoesOnWithYes) {
-    Result r = run(dir, {"--type", "content", "--in", "unknown.xml", "--out", "o.txt", "--yes", "--fields", "title"});
+    Result r = run(
+        dir, {"--type", "content", "--in", "unknown.xml", "--out", "o.txt", "--yes", "--fields", "title"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::readFile(dir.file("o.txt")), "t\r\n");
 }
@@ -413,8 +466,8 @@ TEST_F(Cli, ReadOnlyFirstOutputIsMadeWritableAndReplaced) {
 
 TEST_F(Cli, GzipDumpAndSplitOutput) {
     test::writeGzip(dir.file("big.rdf.gz"), contentDump(2500));
-    Result r = run(dir, {"--type", "content", "--in", "big.rdf.gz", "--out", "l.csv", "--split", "1000", "--fields",
-                         "link_id"});
+    Result r = run(dir, {"--type", "content", "--in", "big.rdf.gz", "--out", "l.csv", "--split", "1000",
+                         "--fields", "link_id"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(summaryValue(r.out, "Created File"), "3");
     EXPECT_EQ(summaryValue(r.out, "Split File"), "Yes");
@@ -429,7 +482,7 @@ TEST_F(Cli, InterruptKeepsRowsAndReportsCanceled) {
     test::writeFile(dir.file("large.rdf.u8"), contentDump(400000));
     pid_t pid = spawn(dir, {"--type", "content", "--in", "large.rdf.u8", "--out", "l.txt", "--quiet"});
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    struct stat st{};
+    struct stat st {};
     while (std::chrono::steady_clock::now() < deadline &&
            !(stat(dir.file("l.txt").c_str(), &st) == 0 && st.st_size > 0))
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -460,11 +513,11 @@ TEST_F(Cli, ProjectPathsAreReadFromTheProjectFolder) {
     struct From {
         std::string workingFolder, project, output;
     };
-    for (const From& f : {From{"", "jobs/here.mqp", "jobs/cats.txt"},
-                          From{"/", dir.file("jobs/here.mqp"), "jobs/cats.txt"},
-                          From{dir.file("jobs"), "here.mqp", "jobs/cats.txt"},
-                          From{"/", dir.file("jobs/there.mqp"), "results/cats.txt"},
-                          From{dir.file("results"), "../jobs/there.mqp", "results/cats.txt"}}) {
+    for (const From& f :
+         {From{"", "jobs/here.mqp", "jobs/cats.txt"}, From{"/", dir.file("jobs/here.mqp"), "jobs/cats.txt"},
+          From{dir.file("jobs"), "here.mqp", "jobs/cats.txt"},
+          From{"/", dir.file("jobs/there.mqp"), "results/cats.txt"},
+          From{dir.file("results"), "../jobs/there.mqp", "results/cats.txt"}}) {
         std::filesystem::remove(dir.file(f.output));
         Result r = run(dir, {f.project, "--quiet"}, f.workingFolder);
         ASSERT_EQ(r.status, 0) << f.project << " from " << f.workingFolder << ": " << r.err;
@@ -480,8 +533,9 @@ TEST(CliSamples, BundledSampleJobsRun) {
     for (const char* job : {"structure-job.mqp", "content-job.mqp"}) {
         ASSERT_TRUE(std::filesystem::exists(samples + "/" + job)) << job;
         // The jobs name their files relative to the samples folder.
-        std::filesystem::copy(samples, dir.path(), std::filesystem::copy_options::recursive |
-                                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(samples, dir.path(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
         Result r = run(dir, {job, "--quiet"});
         ASSERT_EQ(r.status, 0) << job << r.err;
         EXPECT_EQ(summaryValue(r.out, "Status"), "Done");

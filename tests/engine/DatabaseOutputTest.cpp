@@ -15,21 +15,22 @@
 #include <filesystem>
 #include <functional>
 
+#include "StopRelay.h"
+#include "TestSupport.h"
 #include "engine/ContentExtractor.h"
 #include "engine/DatabaseOutput.h"
 #include "engine/NumberText.h"
 #include "engine/SaxReader.h"
-#include "StopRelay.h"
 #include "engine/StructureExtractor.h"
-#include "TestSupport.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;
 
 namespace {
 
-const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n";
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n";
 
 std::string structureDump() {
     return kHead +
@@ -48,7 +49,8 @@ std::string contentDump() {
            "<d:Description>back\\slash &#9;tab</d:Description></ExternalPage>\n"
            "<ExternalPage about=\"http://b/\"><d:Title>B</d:Title></ExternalPage>\n"
            "<Topic r:id=\"Top/Science\"><catid>7</catid></Topic>\n"
-           "<ExternalPage about=\"http://c/\"><d:Title>C</d:Title><d:Description>three</d:Description></ExternalPage>\n"
+           "<ExternalPage "
+           "about=\"http://c/\"><d:Title>C</d:Title><d:Description>three</d:Description></ExternalPage>\n"
            "</RDF>\n";
 }
 
@@ -61,9 +63,10 @@ void parse(DumpHandler& h, const std::string& dump) {
 
 // A database connection for reading results back.
 class Db {
-public:
+  public:
     explicit Db(const std::string& path) {
-        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
     }
     ~Db() { sqlite3_close_v2(m_db); }
     sqlite3* get() const { return m_db; }
@@ -72,15 +75,22 @@ public:
     // output writes them.
     std::string rows(const std::string& sql) const {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return "error: " + std::string(sqlite3_errmsg(m_db));
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return "error: " + std::string(sqlite3_errmsg(m_db));
         std::string out;
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
                 if (c) out += '\t';
                 switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: out += std::to_string(sqlite3_column_int64(st, c)); break;
-                case SQLITE_FLOAT: out += formatNumber(sqlite3_column_double(st, c)); break;
-                case SQLITE_NULL: out += "<null>"; break;
+                case SQLITE_INTEGER:
+                    out += std::to_string(sqlite3_column_int64(st, c));
+                    break;
+                case SQLITE_FLOAT:
+                    out += formatNumber(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_NULL:
+                    out += "<null>";
+                    break;
                 default:
                     out += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                        static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
@@ -96,7 +106,7 @@ public:
         return r.size() >= 2 ? r.substr(0, r.size() - 2) : r;
     }
 
-private:
+  private:
     sqlite3* m_db = nullptr;
 };
 
@@ -104,7 +114,7 @@ struct JobCase {
     const char* name;
     bool content;
     FieldList fields;
-    const char* filter; // "" for none
+    const char* filter;  // "" for none
     const char* columns; // name:type, ... as the table declares them
     friend void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -124,8 +134,10 @@ TEST_P(BothOutputs, DatabaseRowsEqualTextRows) {
         s.fields = c.fields;
         if (*c.filter) s.filter = c.filter;
         std::unique_ptr<Extractor> h;
-        if (c.content) h = std::make_unique<ContentExtractor>(s);
-        else h = std::make_unique<StructureExtractor>(s);
+        if (c.content)
+            h = std::make_unique<ContentExtractor>(s);
+        else
+            h = std::make_unique<StructureExtractor>(s);
         parse(*h, dump);
         EXPECT_EQ(h->filesCreated(), 1u);
         if (std::string(out) == "text.txt") text = test::readFile(dir.file(out));
@@ -136,7 +148,8 @@ TEST_P(BothOutputs, DatabaseRowsEqualTextRows) {
     EXPECT_EQ(db.rows("SELECT * FROM " + table + " ORDER BY rowid"), text);
     std::string columns;
     std::string info = db.rows("SELECT name || ':' || type FROM pragma_table_info('" + table + "')");
-    for (char ch : info) columns += ch == '\r' ? ',' : ch == '\n' ? ' ' : ch;
+    for (char ch : info)
+        columns += ch == '\r' ? ',' : ch == '\n' ? ' ' : ch;
     EXPECT_EQ(columns, std::string(c.columns) + ", ");
     EXPECT_FALSE(std::filesystem::exists(dir.file("db.dat"))) << "a database has no header file";
 }
@@ -144,21 +157,41 @@ TEST_P(BothOutputs, DatabaseRowsEqualTextRows) {
 INSTANTIATE_TEST_SUITE_P(
     Jobs, BothOutputs,
     ::testing::Values(
-        JobCase{"structure_all_fields", false, {{"category_id", ""}, {"name", ""}, {"category_path", ""}}, "",
+        JobCase{"structure_all_fields",
+                false,
+                {{"category_id", ""}, {"name", ""}, {"category_path", ""}},
+                "",
                 "category_id:INTEGER, name:TEXT, category_path:TEXT"},
         JobCase{"content_all_fields",
                 true,
-                {{"link_id", ""}, {"category_id", ""}, {"category_path", ""}, {"title", ""}, {"url", ""}, {"description", ""}},
+                {{"link_id", ""},
+                 {"category_id", ""},
+                 {"category_path", ""},
+                 {"title", ""},
+                 {"url", ""},
+                 {"description", ""}},
                 "",
-                "link_id:INTEGER, category_id:INTEGER, category_path:TEXT, title:TEXT, url:TEXT, description:TEXT"},
-        JobCase{"content_filtered", true, {{"link_id", ""}, {"url", ""}, {"category_id", ""}}, "science",
+                "link_id:INTEGER, category_id:INTEGER, category_path:TEXT, title:TEXT, url:TEXT, "
+                "description:TEXT"},
+        JobCase{"content_filtered",
+                true,
+                {{"link_id", ""}, {"url", ""}, {"category_id", ""}},
+                "science",
                 "link_id:INTEGER, url:TEXT, category_id:INTEGER"},
-        JobCase{"structure_root", false, {{"name", ""}, {"category_id", ""}}, "top/arts",
+        JobCase{"structure_root",
+                false,
+                {{"name", ""}, {"category_id", ""}},
+                "top/arts",
                 "name:TEXT, category_id:INTEGER"},
-        JobCase{"constant_fields", true, {{"{source}", "dmoz"}, {"link_id", ""}, {"{licence}", "CC BY 3.0"}}, "",
+        JobCase{"constant_fields",
+                true,
+                {{"{source}", "dmoz"}, {"link_id", ""}, {"{licence}", "CC BY 3.0"}},
+                "",
                 "source:TEXT, link_id:INTEGER, licence:TEXT"},
-        JobCase{"repeated_names", true,
-                {{"title", ""}, {"{title}", "fixed"}, {"title", ""}, {"{a\"b}", "quote"}, {"nosuch", ""}}, "",
+        JobCase{"repeated_names",
+                true,
+                {{"title", ""}, {"{title}", "fixed"}, {"title", ""}, {"{a\"b}", "quote"}, {"nosuch", ""}},
+                "",
                 "title:TEXT, title_2:TEXT, title_3:TEXT, a\"b:TEXT, nosuch:TEXT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -174,7 +207,9 @@ TEST(DatabaseOutput, NumbersKeepTheirKind) {
     // 1.5 is not whole: it is kept as a real number; "x" left the id as it was.
     EXPECT_EQ(db.rows("SELECT typeof(category_id), category_id FROM categories"),
               "integer\t2\r\ninteger\t35\r\nreal\t1.5\r\nreal\t1.5\r\n");
-    EXPECT_EQ(db.one("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'categories_category_id'"), "1");
+    EXPECT_EQ(
+        db.one("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'categories_category_id'"),
+        "1");
 }
 
 // One database, both dumps: a run replaces its own table and no other.
@@ -213,7 +248,8 @@ TEST(DatabaseOutput, ReplacingOneTableKeepsTheOther) {
 TEST(DatabaseOutput, RunCutShortCommitsItsRows) {
     TempDir dir;
     std::string body;
-    for (int i = 1; i <= 3000; ++i) body += "<ExternalPage about=\"u" + std::to_string(i) + "\"/>\n";
+    for (int i = 1; i <= 3000; ++i)
+        body += "<ExternalPage about=\"u" + std::to_string(i) + "\"/>\n";
     test::writeFile(dir.file("c.xml"), kHead + body + "</RDF>\n");
     ExtractorSettings s;
     s.outputPath = dir.file("c.db");
@@ -327,9 +363,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadDatabaseCase{"locked_by_another_program",
                         [](const std::string& path, std::function<void()>& undo) {
                             auto* other = new Db(path);
-                            ASSERT_EQ(sqlite3_exec(other->get(), "CREATE TABLE t(x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1)",
-                                                   nullptr, nullptr, nullptr),
-                                      SQLITE_OK);
+                            ASSERT_EQ(
+                                sqlite3_exec(other->get(),
+                                             "CREATE TABLE t(x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1)",
+                                             nullptr, nullptr, nullptr),
+                                SQLITE_OK);
                             undo = [other] { delete other; };
                         },
                         "database is locked"}),
@@ -338,8 +376,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DatabaseOutput, ColumnNames) {
     using C = RowOutput::Column;
     const auto t = RowOutput::ColumnType::Text;
-    EXPECT_EQ(DatabaseOutput::columnNames({C{"a", t}, C{"{a}", t}, C{"a_2", t}, C{"a", t}, C{"{}", t}, C{"{", t}}),
-              (std::vector<std::string>{"a", "a_2", "a_2_2", "a_3", "", "{"}));
+    EXPECT_EQ(
+        DatabaseOutput::columnNames({C{"a", t}, C{"{a}", t}, C{"a_2", t}, C{"a", t}, C{"{}", t}, C{"{", t}}),
+        (std::vector<std::string>{"a", "a_2", "a_2_2", "a_3", "", "{"}));
 }
 
 TEST(DatabaseOutput, OutputKindFollowsTheName) {

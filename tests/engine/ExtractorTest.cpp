@@ -5,32 +5,33 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <regex>
-#include <set>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <set>
 
-#include "engine/ContentExtractor.h"
-#include "engine/KindProbe.h"
-#include "engine/StructureExtractor.h"
-#include "engine/ExtractionRunner.h"
-#include "engine/RunControl.h"
-#include "engine/SaxReader.h"
 #include "StopRelay.h"
 #include "TestSupport.h"
+#include "engine/ContentExtractor.h"
+#include "engine/ExtractionRunner.h"
+#include "engine/KindProbe.h"
+#include "engine/RunControl.h"
+#include "engine/SaxReader.h"
+#include "engine/StructureExtractor.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;
 
 namespace {
 
-const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
-                          "xmlns=\"http://dmoz.org/rdf/\">\n";
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
+    "xmlns=\"http://dmoz.org/rdf/\">\n";
 const std::string kTail = "</RDF>\n";
 
 class Extract : public ::testing::TestWithParam<std::size_t> {
-protected:
+  protected:
     TempDir dir;
 
     std::string out(const std::string& name = "out.txt") const { return dir.file(name); }
@@ -63,13 +64,14 @@ std::string topic(const std::string& path, const std::string& catid, const std::
 }
 
 std::string page(const std::string& url, const std::string& title, const std::string& desc) {
-    return "  <ExternalPage about=\"" + url + "\">\n    <d:Title>" + title + "</d:Title>\n    <d:Description>" +
-           desc + "</d:Description>\n    <topic>Top/Ignored</topic>\n  </ExternalPage>\n";
+    return "  <ExternalPage about=\"" + url + "\">\n    <d:Title>" + title +
+           "</d:Title>\n    <d:Description>" + desc +
+           "</d:Description>\n    <topic>Top/Ignored</topic>\n  </ExternalPage>\n";
 }
 
 TEST_P(Extract, StructureRowsCleanedAndInFieldOrder) {
-    StructureExtractor h(
-        settings({{"name", ""}, {"category_id", ""}, {"category_path", ""}, {"{source}", "dump"}, {"nosuch", ""}}));
+    StructureExtractor h(settings(
+        {{"name", ""}, {"category_id", ""}, {"category_path", ""}, {"{source}", "dump"}, {"nosuch", ""}}));
     run(h, topic("Top/Arts", "381773", "  Arts &amp; \tCrafts\n  ") +
                // no Title: the name of the previous row repeats
                "  <Topic r:id=\"Top/Arts/Music\"><catid>42</catid></Topic>\n" +
@@ -97,8 +99,12 @@ TEST_P(Extract, StructureBeforeFirstTitleNameIsEmptyAndIdZero) {
 }
 
 TEST_P(Extract, ContentRowsCarryTheirCategoryAndGaplessIds) {
-    ContentExtractor h(settings({{"link_id", ""}, {"category_id", ""}, {"category_path", ""},
-                                 {"title", ""},   {"url", ""},         {"description", ""}}));
+    ContentExtractor h(settings({{"link_id", ""},
+                                 {"category_id", ""},
+                                 {"category_path", ""},
+                                 {"title", ""},
+                                 {"url", ""},
+                                 {"description", ""}}));
     run(h, page("http://early.example/", "Early", "Before any topic") +
                "  <Topic r:id=\"Top/Arts/Animation\">\n    <catid>423945</catid>\n"
                "    <link r:resource=\"http://a.example/\"/>\n  </Topic>\n" +
@@ -109,11 +115,12 @@ TEST_P(Extract, ContentRowsCarryTheirCategoryAndGaplessIds) {
                "  <topic r:id=\"Top/Wrong\"/>\n" +
                page("http://c.example/", "C", "Three"));
     EXPECT_EQ(read("out.dat"), "link_id\tcategory_id\tcategory_path\ttitle\turl\tdescription\r\n");
-    EXPECT_EQ(read("out.txt"),
-              "1\t0\t0\tEarly\thttp://early.example/\tBefore any topic\r\n"
-              "2\t423945\tTop/Arts/Animation\tA <b> \xE4\xB8\xAD\xE6\x96\x87\thttp://a.example/?q=1&r=2\tOne\r\n"
-              "3\t423945\tTop/Arts/Animation\tB\thttp://b.example/\tOne\r\n"
-              "4\t423945\tTop/Arts/Animation\tC\thttp://c.example/\tThree\r\n");
+    EXPECT_EQ(
+        read("out.txt"),
+        "1\t0\t0\tEarly\thttp://early.example/\tBefore any topic\r\n"
+        "2\t423945\tTop/Arts/Animation\tA <b> \xE4\xB8\xAD\xE6\x96\x87\thttp://a.example/?q=1&r=2\tOne\r\n"
+        "3\t423945\tTop/Arts/Animation\tB\thttp://b.example/\tOne\r\n"
+        "4\t423945\tTop/Arts/Animation\tC\thttp://c.example/\tThree\r\n");
     EXPECT_EQ(h.recordsFound(), 4u);
     EXPECT_EQ(h.recordsTotal(), 4u);
 }
@@ -151,8 +158,8 @@ TEST_P(ExtractFilter, SelectsCategoriesByPattern) {
     for (const char* p : c.paths) {
         ++n;
         if (c.content)
-            body += "<Topic r:id=\"" + std::string(p) + "\"><catid>" + std::to_string(n) + "</catid></Topic>" +
-                    page("http://" + std::to_string(n) + ".example/", "t", "d");
+            body += "<Topic r:id=\"" + std::string(p) + "\"><catid>" + std::to_string(n) +
+                    "</catid></Topic>" + page("http://" + std::to_string(n) + ".example/", "t", "d");
         else
             body += topic(p, std::to_string(n), "t");
     }
@@ -163,14 +170,17 @@ TEST_P(ExtractFilter, SelectsCategoriesByPattern) {
     s.outputPath = dir.file("o.txt");
     s.filter = c.filter;
     std::unique_ptr<Extractor> h;
-    if (c.content) h = std::make_unique<ContentExtractor>(s);
-    else h = std::make_unique<StructureExtractor>(s);
+    if (c.content)
+        h = std::make_unique<ContentExtractor>(s);
+    else
+        h = std::make_unique<StructureExtractor>(s);
     SaxReader reader;
     reader.setContentHandler(h.get());
     reader.setErrorHandler(h.get());
     reader.parseFile(dump);
     std::string expected;
-    for (const char* w : c.written) expected += std::string(w) + "\r\n";
+    for (const char* w : c.written)
+        expected += std::string(w) + "\r\n";
     EXPECT_EQ(test::readFile(dir.file("o.txt")), expected);
     EXPECT_EQ(h->recordsFound(), c.written.size());
     // The structure count of records read starts at 2.
@@ -180,25 +190,39 @@ TEST_P(ExtractFilter, SelectsCategoriesByPattern) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractFilter,
     ::testing::Values(
-        FilterCase{"structure_prefix", false, "top/arts",
+        FilterCase{"structure_prefix",
+                   false,
+                   "top/arts",
                    {"Top/Arts/Music", "Top/Artsy", "Top/Business/Arts", "TOP/ARTS"},
                    {"Top/Arts/Music", "Top/Artsy", "TOP/ARTS"}},
-        FilterCase{"structure_wildcards", false, "Top/*/[a-c]#?",
+        FilterCase{"structure_wildcards",
+                   false,
+                   "Top/*/[a-c]#?",
                    {"Top/X/b12", "Top/X/d12", "Top/Y/Z/a9z", "Top/X/a1"},
                    {"Top/X/b12", "Top/Y/Z/a9z"}},
-        FilterCase{"structure_negated_list", false, "Top/[!a]",
-                   {"Top/Arts", "Top/Business"}, {"Top/Business"}},
-        FilterCase{"structure_cyrillic_case", false,
-                   "Top/World/\xD0\xA0\xD0\xA3\xD0\xA1\xD0\xA1\xD0\x9A\xD0\x98\xD0\x99", // РУССКИЙ
-                   {"Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9/Arts", "Top/World/Deutsch"},
-                   {"Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9/Arts"}},
+        FilterCase{
+            "structure_negated_list", false, "Top/[!a]", {"Top/Arts", "Top/Business"}, {"Top/Business"}},
+        FilterCase{
+            "structure_cyrillic_case",
+            false,
+            "Top/World/\xD0\xA0\xD0\xA3\xD0\xA1\xD0\xA1\xD0\x9A\xD0\x98\xD0\x99", // РУССКИЙ
+            {"Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9/Arts", "Top/World/Deutsch"},
+            {"Top/World/\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9/Arts"}},
         FilterCase{"structure_unclosed_bracket_matches_nothing", false, "Top/[ab", {"Top/a", "Top/[ab"}, {}},
-        FilterCase{"content_anywhere", true, "arts",
+        FilterCase{"content_anywhere",
+                   true,
+                   "arts",
                    {"Top/Business/Arts_and_Crafts", "Top/Science", "Top/Arts"},
                    {"Top/Business/Arts_and_Crafts", "Top/Arts"}},
-        FilterCase{"content_accented", true, "FRAN\xC3\x87" "AIS",
-                   {"Top/World/Fran\xC3\xA7" "ais/Arts", "Top/World/Francais"},
-                   {"Top/World/Fran\xC3\xA7" "ais/Arts"}}),
+        FilterCase{"content_accented",
+                   true,
+                   "FRAN\xC3\x87"
+                   "AIS",
+                   {"Top/World/Fran\xC3\xA7"
+                    "ais/Arts",
+                    "Top/World/Francais"},
+                   {"Top/World/Fran\xC3\xA7"
+                    "ais/Arts"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(Extract, ContentFilterKeepsIdsGaplessAndCountsEveryPage) {
@@ -218,7 +242,8 @@ TEST_P(Extract, StructureFilterCountsFromTwo) {
     s.filter = "Top/Arts";
     StructureExtractor h(s);
     std::string body;
-    for (int i = 0; i < 10; ++i) body += topic(i % 2 ? "Top/Arts/" + std::to_string(i) : "Top/Sci", "1", "t");
+    for (int i = 0; i < 10; ++i)
+        body += topic(i % 2 ? "Top/Arts/" + std::to_string(i) : "Top/Sci", "1", "t");
     run(h, body);
     EXPECT_EQ(h.recordsTotal(), 12u);
     EXPECT_EQ(h.recordsFound(), 5u);
@@ -235,7 +260,9 @@ struct SplitCase {
 
 class ExtractSplit : public ::testing::TestWithParam<SplitCase> {};
 
-int countLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+int countLines(const std::string& s) {
+    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
 
 TEST_P(ExtractSplit, RowsSpreadOverNumberedFiles) {
     const SplitCase& c = GetParam();
@@ -268,7 +295,8 @@ TEST_P(ExtractSplit, RowsSpreadOverNumberedFiles) {
         next += lines;
     }
     std::set<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.insert(e.path().filename().string());
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(h.filesCreated(), c.files.size());
     EXPECT_EQ(test::readFile(dir.file("a.b.dat")), "link_id\turl\r\n");
@@ -276,12 +304,12 @@ TEST_P(ExtractSplit, RowsSpreadOverNumberedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractSplit,
-    ::testing::Values(SplitCase{2500, "1000", {{"a.b.csv", 1000}, {"a.b00002.csv", 1000}, {"a.b00003.csv", 500}}},
-                      SplitCase{2000, "1000", {{"a.b.csv", 1000}, {"a.b00002.csv", 1000}}},
-                      SplitCase{2500, "", {{"a.b.csv", 2500}}},
-                      SplitCase{0, "1000", {{"a.b.csv", 0}}},
-                      // a fractional size still splits (after 1001 rows)
-                      SplitCase{2100, "1000.5", {{"a.b.csv", 1001}, {"a.b00002.csv", 1001}, {"a.b00003.csv", 98}}}));
+    ::testing::Values(
+        SplitCase{2500, "1000", {{"a.b.csv", 1000}, {"a.b00002.csv", 1000}, {"a.b00003.csv", 500}}},
+        SplitCase{2000, "1000", {{"a.b.csv", 1000}, {"a.b00002.csv", 1000}}},
+        SplitCase{2500, "", {{"a.b.csv", 2500}}}, SplitCase{0, "1000", {{"a.b.csv", 0}}},
+        // a fractional size still splits (after 1001 rows)
+        SplitCase{2100, "1000.5", {{"a.b.csv", 1001}, {"a.b00002.csv", 1001}, {"a.b00003.csv", 98}}}));
 
 // A run that makes fewer parts than an earlier run to the same output takes
 // the earlier run's later parts away: nobody can load rows of two runs.
@@ -300,7 +328,8 @@ TEST_P(EarlierParts, GoWhenARunMakesFewer) {
     TempDir dir;
     auto runOnce = [&](int records, const char* split) {
         std::string body;
-        for (int i = 1; i <= records; ++i) body += "<ExternalPage about=\"u" + std::to_string(i) + "\"/>\n";
+        for (int i = 1; i <= records; ++i)
+            body += "<ExternalPage about=\"u" + std::to_string(i) + "\"/>\n";
         test::writeFile(dir.file("d.xml"), kHead + body + kTail);
         ExtractorSettings s;
         s.fields = {{"link_id", ""}};
@@ -317,7 +346,8 @@ TEST_P(EarlierParts, GoWhenARunMakesFewer) {
     test::writeFile(dir.file("o00009.txt"), "kept\r\n");
     runOnce(c.secondRecords, c.secondSplit);
     std::set<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.insert(e.path().filename().string());
     EXPECT_EQ(names, c.after);
     EXPECT_EQ(test::readFile(dir.file("o00009.txt")), "kept\r\n");
 }
@@ -325,11 +355,15 @@ TEST_P(EarlierParts, GoWhenARunMakesFewer) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EarlierParts,
     ::testing::Values(
-        EarlierPartsCase{"fewer_parts", 3500, 1500, "1000",
-                         {"d.xml", "o.dat", "o.txt", "o00002.txt", "o00009.txt"}},
+        EarlierPartsCase{
+            "fewer_parts", 3500, 1500, "1000", {"d.xml", "o.dat", "o.txt", "o00002.txt", "o00009.txt"}},
         EarlierPartsCase{"unsplit_after_split", 2500, 10, "", {"d.xml", "o.dat", "o.txt", "o00009.txt"}},
-        EarlierPartsCase{"more_parts", 1500, 3500, "1000",
-                         {"d.xml", "o.dat", "o.txt", "o00002.txt", "o00003.txt", "o00004.txt", "o00009.txt"}}),
+        EarlierPartsCase{
+            "more_parts",
+            1500,
+            3500,
+            "1000",
+            {"d.xml", "o.dat", "o.txt", "o00002.txt", "o00003.txt", "o00004.txt", "o00009.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EarlierPartsRefused, RunStopsNamingThePart) {
@@ -412,7 +446,8 @@ TEST_P(Extract, StopAskedAtAnElementEndsTheParseThere) {
     RunControl control;
     test::StopRelay relay(h, control, 2);
     std::string body;
-    for (int i = 0; i < 5; ++i) body += page("http://x/", "t", "d");
+    for (int i = 0; i < 5; ++i)
+        body += page("http://x/", "t", "d");
     const std::string dump = dir.file("dump.rdf.u8");
     test::writeFile(dump, kHead + body + kTail);
     SaxReader reader;
@@ -423,7 +458,8 @@ TEST_P(Extract, StopAskedAtAnElementEndsTheParseThere) {
     EXPECT_EQ(reader.parseFile(dump), ReadOutcome::Stopped);
     h.finish(); // as a cancel does: what was written stays
     EXPECT_EQ(read("out.txt"), "1\r\n2\r\n");
-    EXPECT_EQ(relay.elementEvents, 1 + 2 * 4 * 2) << "the root, then two pages of four elements, started and ended";
+    EXPECT_EQ(relay.elementEvents, 1 + 2 * 4 * 2)
+        << "the root, then two pages of four elements, started and ended";
 }
 
 TEST_P(Extract, OutputFolderMissingFailsNamingTheFile) {
@@ -446,7 +482,8 @@ TEST_P(Extract, ReadOnlySplitFileFailsTheRun) {
     s.splitRows = 2;
     ContentExtractor h(s);
     std::string body;
-    for (int i = 0; i < 3; ++i) body += page("http://x/", "t", "d");
+    for (int i = 0; i < 3; ++i)
+        body += page("http://x/", "t", "d");
     try {
         run(h, body);
         FAIL();
@@ -462,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(Chunks, Extract, ::testing::Values(0, 1, 2, 3, 7, 4096)
 // A disk that fills up part-way: the run fails with the file's name and the
 // system's reason, and the file holds whole rows only.
 class FullDisk : public FileOps {
-public:
+  public:
     std::size_t room;
     explicit FullDisk(std::size_t bytes) : room(bytes) {}
     ssize_t write(int fd, const void* data, std::size_t size) override {
@@ -480,7 +517,8 @@ TEST(ExtractDiskFull, FailsWithReasonAndKeepsWholeRows) {
     TempDir dir;
     std::string body;
     std::string title(100, 'x');
-    for (int i = 0; i < 30000; ++i) body += "<ExternalPage about=\"u\"><d:Title>" + title + "</d:Title></ExternalPage>";
+    for (int i = 0; i < 30000; ++i)
+        body += "<ExternalPage about=\"u\"><d:Title>" + title + "</d:Title></ExternalPage>";
     std::string dump = dir.file("d.xml");
     test::writeFile(dump, kHead + body + kTail);
     FullDisk disk(2'500'000 + 50); // header, then room for part of the rows

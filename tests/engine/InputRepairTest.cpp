@@ -6,8 +6,8 @@
 
 #include <tuple>
 
-#include "engine/InputRepair.h"
 #include "Printers.h"
+#include "engine/InputRepair.h"
 
 using namespace tallowby;
 
@@ -39,42 +39,81 @@ void runRepair(const std::string& input, std::size_t piece, Result& r) {
 const std::string kCopyright = "\xC2\xA9"; // U+00A9 in UTF-8
 
 const RepairCase kCases[] = {
-    {"clean_text_and_references", "<a x=\"1&amp;2\">AT&amp;T &#233; &#x1F600; &lt;b&gt;</a>",
-     "<a x=\"1&amp;2\">AT&amp;T &#233; &#x1F600; &lt;b&gt;</a>", {}},
+    {"clean_text_and_references",
+     "<a x=\"1&amp;2\">AT&amp;T &#233; &#x1F600; &lt;b&gt;</a>",
+     "<a x=\"1&amp;2\">AT&amp;T &#233; &#x1F600; &lt;b&gt;</a>",
+     {}},
     {"latin1_byte", "<a>x\xA0y \xE9t\xE9</a>", "<a>x\xC2\xA0y \xC3\xA9t\xC3\xA9</a>", {3, 0, 0, 0}},
-    {"windows1252_quotes_and_undefined", "\x93q\x94 \x81", "\xE2\x80\x9Cq\xE2\x80\x9D \xC2\x81", {3, 0, 0, 0}},
-    {"valid_four_bytes_beside_invalid", "\xF0\x9F\x98\x80\xF0\x9F", "\xF0\x9F\x98\x80\xC3\xB0\xC5\xB8",
+    {"windows1252_quotes_and_undefined",
+     "\x93q\x94 \x81",
+     "\xE2\x80\x9Cq\xE2\x80\x9D \xC2\x81",
+     {3, 0, 0, 0}},
+    {"valid_four_bytes_beside_invalid",
+     "\xF0\x9F\x98\x80\xF0\x9F",
+     "\xF0\x9F\x98\x80\xC3\xB0\xC5\xB8",
      {2, 0, 0, 0}},
     {"overlong_and_stray_continuation", "\xC0\xAF|\x80", "\xC3\x80\xC2\xAF|\xE2\x82\xAC", {3, 0, 0, 0}},
     {"cut_sequence_then_ascii", "\xE2\x82x", "\xC3\xA2\xE2\x80\x9Ax", {2, 0, 0, 0}},
-    {"valid_multibyte_kept", "\xD0\xA0\xD1\x83 \xE6\x97\xA5 " + kCopyright, "\xD0\xA0\xD1\x83 \xE6\x97\xA5 " + kCopyright,
+    {"valid_multibyte_kept",
+     "\xD0\xA0\xD1\x83 \xE6\x97\xA5 " + kCopyright,
+     "\xD0\xA0\xD1\x83 \xE6\x97\xA5 " + kCopyright,
      {}},
-    {"c0_controls_dropped", std::string("a\x01" "b\x0B" "c\td\r\ne\x1F", 11), "abc\td\r\ne", {0, 3, 0, 0}},
+    {"c0_controls_dropped",
+     std::string("a\x01"
+                 "b\x0B"
+                 "c\td\r\ne\x1F",
+                 11),
+     "abc\td\r\ne",
+     {0, 3, 0, 0}},
     {"nul_dropped", std::string("a\0b", 3), "ab", {0, 1, 0, 0}},
-    {"surrogate_and_nonchars_dropped", "a\xED\xA0\x80" "b\xEF\xBF\xBF" "c\xEF\xBF\xBE" "d\xEF\xBF\xBD",
-     "abcd\xEF\xBF\xBD", {0, 3, 0, 0}},
-    {"references_to_controls_dropped", "<a t=\"&#1;x\">&#x0B;&#9;&#0;&#xFFFE;&#xD800;&#1114112;&#x10FFFF;</a>",
-     "<a t=\"x\">&#9;&#x10FFFF;</a>", {0, 0, 6, 0}},
-    {"bare_ampersands_in_text", "AT&T & co &; &#; &#x; &#12a; &X &amp", "AT&amp;T &amp; co &amp;; &amp;#; &amp;#x; "
-                                                                          "&amp;#12a; &amp;X &amp;amp",
+    {"surrogate_and_nonchars_dropped",
+     "a\xED\xA0\x80"
+     "b\xEF\xBF\xBF"
+     "c\xEF\xBF\xBE"
+     "d\xEF\xBF\xBD",
+     "abcd\xEF\xBF\xBD",
+     {0, 3, 0, 0}},
+    {"references_to_controls_dropped",
+     "<a t=\"&#1;x\">&#x0B;&#9;&#0;&#xFFFE;&#xD800;&#1114112;&#x10FFFF;</a>",
+     "<a t=\"x\">&#9;&#x10FFFF;</a>",
+     {0, 0, 6, 0}},
+    {"bare_ampersands_in_text",
+     "AT&T & co &; &#; &#x; &#12a; &X &amp",
+     "AT&amp;T &amp; co &amp;; &amp;#; &amp;#x; "
+     "&amp;#12a; &amp;X &amp;amp",
      {0, 0, 0, 8}},
     {"bare_ampersands_in_attributes",
      "<Link r:resource=\"http://x/login?Tag=/&URL=/books/\" b='1&2&amp;3'/>",
-     "<Link r:resource=\"http://x/login?Tag=/&amp;URL=/books/\" b='1&amp;2&amp;3'/>", {0, 0, 0, 2}},
-    {"greater_than_inside_attribute_stays_quoted", "<a t=\"1>2 & 3\">&</a>",
-     "<a t=\"1>2 &amp; 3\">&amp;</a>", {0, 0, 0, 2}},
+     "<Link r:resource=\"http://x/login?Tag=/&amp;URL=/books/\" b='1&amp;2&amp;3'/>",
+     {0, 0, 0, 2}},
+    {"greater_than_inside_attribute_stays_quoted",
+     "<a t=\"1>2 & 3\">&</a>",
+     "<a t=\"1>2 &amp; 3\">&amp;</a>",
+     {0, 0, 0, 2}},
     {"markup_keeps_its_ampersands",
-     "<!-- a & b --><![CDATA[ a & b ]] ]]><?pi a & b?" "?><r>&</r>",
-     "<!-- a & b --><![CDATA[ a & b ]] ]]><?pi a & b?" "?><r>&amp;</r>", {0, 0, 0, 1}},
+     "<!-- a & b --><![CDATA[ a & b ]] ]]><?pi a & b?"
+     "?><r>&</r>",
+     "<!-- a & b --><![CDATA[ a & b ]] ]]><?pi a & b?"
+     "?><r>&amp;</r>",
+     {0, 0, 0, 1}},
     {"declaration_keeps_its_ampersands",
      "<!DOCTYPE r [<!ENTITY e \"a&#38;b\"><!ENTITY f 'x>&y'>]><r>&e; & </r>",
-     "<!DOCTYPE r [<!ENTITY e \"a&#38;b\"><!ENTITY f 'x>&y'>]><r>&e; &amp; </r>", {0, 0, 0, 1}},
-    {"controls_are_dropped_in_markup_too", "<!-- \x02 --><a t=\"\x03\"/>", "<!--  --><a t=\"\"/>", {0, 2, 0, 0}},
-    {"utf8_declaration_is_repaired", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xA0</a>",
-     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC2\xA0</a>", {1, 0, 0, 0}},
+     "<!DOCTYPE r [<!ENTITY e \"a&#38;b\"><!ENTITY f 'x>&y'>]><r>&e; &amp; </r>",
+     {0, 0, 0, 1}},
+    {"controls_are_dropped_in_markup_too",
+     "<!-- \x02 --><a t=\"\x03\"/>",
+     "<!--  --><a t=\"\"/>",
+     {0, 2, 0, 0}},
+    {"utf8_declaration_is_repaired",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xA0</a>",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC2\xA0</a>",
+     {1, 0, 0, 0}},
     {"utf8_bom_is_repaired", "\xEF\xBB\xBF<a>\x01</a>", "\xEF\xBB\xBF<a></a>", {0, 1, 0, 0}},
-    {"other_declared_encoding_is_left", "<?xml version='1.0' encoding = 'windows-1250' ?><a>\x81 & \x01</a>",
-     "<?xml version='1.0' encoding = 'windows-1250' ?><a>\x81 & \x01</a>", {}, "windows-1250"},
+    {"other_declared_encoding_is_left",
+     "<?xml version='1.0' encoding = 'windows-1250' ?><a>\x81 & \x01</a>",
+     "<?xml version='1.0' encoding = 'windows-1250' ?><a>\x81 & \x01</a>",
+     {},
+     "windows-1250"},
     {"utf16_is_left", std::string("\xFF\xFE<\0a\0>\0", 8), std::string("\xFF\xFE<\0a\0>\0", 8), {}, "UTF-16"},
     {"ucs4_is_left", std::string("\0\0<\0\x01", 5), std::string("\0\0<\0\x01", 5), {}, "UCS-4"},
     {"empty_input", "", "", {}},
@@ -91,7 +130,8 @@ TEST_P(Repair, MendsWholeOrInPieces) {
     EXPECT_EQ(r.repair.foreignEncoding().value_or(""), c.foreign);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Repair, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(0, 1, 2, 3, 7)),
+INSTANTIATE_TEST_SUITE_P(Cases, Repair,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(0, 1, 2, 3, 7)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_piece" +
                                     std::to_string(std::get<1>(info.param));
@@ -151,7 +191,8 @@ class RepairInLongRuns : public ::testing::TestWithParam<LongRunCase> {};
 TEST_P(RepairInLongRuns, FoundAtEveryOffset) {
     const LongRunCase& c = GetParam();
     std::string lines;
-    for (int i = 0; i < 120; ++i) lines += std::string(99, 'l') + "\n"; // 12,000 bytes, 120 line feeds
+    for (int i = 0; i < 120; ++i)
+        lines += std::string(99, 'l') + "\n"; // 12,000 bytes, 120 line feeds
     for (std::size_t at = 0; at <= 40; ++at) {
         const std::string run = std::string(at, 'x') + c.bad + std::string(40 - at, 'y');
         const std::string mendedRun = std::string(at, 'x') + c.mended + std::string(40 - at, 'y');

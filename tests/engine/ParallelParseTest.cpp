@@ -10,20 +10,21 @@
 #include <set>
 #include <thread>
 
+#include "TestSupport.h"
 #include "engine/ContentExtractor.h"
 #include "engine/ExtractionRunner.h"
 #include "engine/RunControl.h"
 #include "engine/SaxReader.h"
 #include "engine/StructureExtractor.h"
-#include "TestSupport.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;
 
 namespace {
 
-const std::string kRoot = "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\"\n"
-                          "     xmlns=\"http://dmoz.org/rdf/\">\n";
+const std::string kRoot =
+    "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\"\n"
+    "     xmlns=\"http://dmoz.org/rdf/\">\n";
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 std::string topic(int n, const std::string& path, bool withTitle = true) {
@@ -35,8 +36,9 @@ std::string topic(int n, const std::string& path, bool withTitle = true) {
 std::string page(int n, bool withTitle = true, bool withDescription = true) {
     return "<ExternalPage about=\"http://" + std::to_string(n) + ".example/?a=1&amp;b=2\">\n" +
            (withTitle ? "  <d:Title>Page &lt;" + std::to_string(n) + "&gt;</d:Title>\n" : "") +
-           (withDescription ? "  <d:Description>About page " + std::to_string(n) + "\tand more</d:Description>\n"
-                            : "") +
+           (withDescription
+                ? "  <d:Description>About page " + std::to_string(n) + "\tand more</d:Description>\n"
+                : "") +
            "</ExternalPage>\n";
 }
 
@@ -45,7 +47,8 @@ std::string page(int n, bool withTitle = true, bool withDescription = true) {
 std::string contentDump(int pages) {
     std::string s = kDecl + kRoot;
     for (int i = 1; i <= pages; ++i) {
-        if (i % 7 == 1) s += topic(i, i % 3 ? "Top/Arts/Part" + std::to_string(i) : "Top/Science/S" + std::to_string(i));
+        if (i % 7 == 1)
+            s += topic(i, i % 3 ? "Top/Arts/Part" + std::to_string(i) : "Top/Science/S" + std::to_string(i));
         s += page(i, i % 5 != 0, i % 4 != 0);
     }
     return s + "</RDF>\n";
@@ -54,15 +57,16 @@ std::string contentDump(int pages) {
 std::string structureDump(int topics) {
     std::string s = kDecl + kRoot;
     for (int i = 1; i <= topics; ++i)
-        s += topic(i, i % 2 ? "Top/Arts/T" + std::to_string(i) : "Top/Sports/T" + std::to_string(i), i % 3 != 0);
+        s += topic(i, i % 2 ? "Top/Arts/T" + std::to_string(i) : "Top/Sports/T" + std::to_string(i),
+                   i % 3 != 0);
     return s + "</RDF>\n";
 }
 
 struct Outcome {
     std::map<std::string, std::string> files;
     RunCounts counts;
-    std::string failure;        // the SaxError's text, empty when done
-    std::string report;         // the handler's report
+    std::string failure; // the SaxError's text, empty when done
+    std::string report;  // the handler's report
     std::string oneThreadReason;
 };
 
@@ -71,8 +75,10 @@ Outcome extract(const std::string& dump, bool content, unsigned threads, std::si
                 bool gzip = false) {
     TempDir dir;
     const std::string input = dir.file(gzip ? "d.xml.gz" : "d.xml");
-    if (gzip) test::writeGzip(input, dump);
-    else test::writeFile(input, dump);
+    if (gzip)
+        test::writeGzip(input, dump);
+    else
+        test::writeFile(input, dump);
     ExtractorSettings s;
     s.outputPath = dir.file("out.txt");
     if (content)
@@ -83,8 +89,10 @@ Outcome extract(const std::string& dump, bool content, unsigned threads, std::si
     s.filter = filter;
     s.splitRows = split;
     std::unique_ptr<Extractor> h;
-    if (content) h = std::make_unique<ContentExtractor>(s);
-    else h = std::make_unique<StructureExtractor>(s);
+    if (content)
+        h = std::make_unique<ContentExtractor>(s);
+    else
+        h = std::make_unique<StructureExtractor>(s);
     ExtractionRunner::Options options;
     options.threads = threads;
     options.blockBytes = block;
@@ -121,8 +129,8 @@ struct DiffCase {
     std::optional<std::string> filter;
     std::optional<double> split;
     enum Threads { Several, One, Either };
-    Threads threads;      // how the run goes: on several threads to its end, on one, or depending on the cuts
-    bool fails = false;   // the one-thread run ends in an error
+    Threads threads;    // how the run goes: on several threads to its end, on one, or depending on the cuts
+    bool fails = false; // the one-thread run ends in an error
     bool repair = false;
     bool gzip = false;
     friend void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
@@ -156,17 +164,26 @@ const DiffCase kCases[] = {
     {"structure", [] { return structureDump(200); }, false, {}, {}, T::Several},
     {"structure_root_filter", [] { return structureDump(200); }, false, "top/arts", {}, T::Several},
     {"no_declaration_and_comments_before_the_root",
-     [] { return "<!-- made by hand -->\n<?pi x?>\n" + kRoot + page(1) + page(2) + page(3) + "</RDF>\n"; }, true, {}, {},
+     [] { return "<!-- made by hand -->\n<?pi x?>\n" + kRoot + page(1) + page(2) + page(3) + "</RDF>\n"; },
+     true,
+     {},
+     {},
      T::Several},
     {"gzip", [] { return contentDump(200); }, true, {}, {}, T::Several, false, false, true},
     {"repair_damaged",
      [] {
          std::string d = contentDump(120);
-         for (std::size_t at = d.find("About page"); at != std::string::npos; at = d.find("About page", at + 40))
+         for (std::size_t at = d.find("About page"); at != std::string::npos;
+              at = d.find("About page", at + 40))
              d.replace(at, 5, "Ab\xF6ut & ");
          return d;
      },
-     true, {}, {}, T::Several, false, true},
+     true,
+     {},
+     {},
+     T::Several,
+     false,
+     true},
     // A record start the splitter cannot tell from a real one: wherever a
     // cut falls there, the block fails and one thread takes over.
     {"cdata_hides_a_record_start",
@@ -176,31 +193,69 @@ const DiffCase kCases[] = {
                 "</d:Description></ExternalPage>\n" +
                 page(2) + page(3) + "</RDF>\n";
      },
-     true, {}, {}, T::Either},
+     true,
+     {},
+     {},
+     T::Either},
     {"comment_hides_a_record_start",
-     [] { return kDecl + kRoot + page(1) + "<!--\n<Topic r:id=\"Top/Hidden\">\n-->\n" + page(2) + page(3) + "</RDF>\n"; },
-     true, {}, {}, T::Either},
+     [] {
+         return kDecl + kRoot + page(1) + "<!--\n<Topic r:id=\"Top/Hidden\">\n-->\n" + page(2) + page(3) +
+                "</RDF>\n";
+     },
+     true,
+     {},
+     {},
+     T::Either},
     {"nested_record_at_line_start",
      [] {
-         return kDecl + kRoot + page(1) + "<Other>\n<ExternalPage about=\"inner\">\n</ExternalPage>\n</Other>\n" +
-                page(2) + page(3) + "</RDF>\n";
+         return kDecl + kRoot + page(1) +
+                "<Other>\n<ExternalPage about=\"inner\">\n</ExternalPage>\n</Other>\n" + page(2) + page(3) +
+                "</RDF>\n";
      },
-     true, {}, {}, T::Either},
+     true,
+     {},
+     {},
+     T::Either},
     {"text_between_records",
-     [] { return kDecl + kRoot + page(1) + "stray words\n" + page(2) + page(3) + "</RDF>\n"; }, true, {}, {}, T::One},
-    {"doctype", [] { return kDecl + "<!DOCTYPE RDF>\n" + kRoot + page(1) + page(2) + "</RDF>\n"; }, true, {}, {},
+     [] { return kDecl + kRoot + page(1) + "stray words\n" + page(2) + page(3) + "</RDF>\n"; },
+     true,
+     {},
+     {},
+     T::One},
+    {"doctype",
+     [] { return kDecl + "<!DOCTYPE RDF>\n" + kRoot + page(1) + page(2) + "</RDF>\n"; },
+     true,
+     {},
+     {},
      T::One},
     {"other_encoding",
-     [] { return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + kRoot + page(1) + page(2) + "</RDF>\n"; },
-     true, {}, {}, T::One},
-    {"truncated_mid_record", [] { std::string d = contentDump(200); return d.substr(0, d.size() * 2 / 3); }, true, {},
-     {}, T::One, true},
+     [] {
+         return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + kRoot + page(1) + page(2) + "</RDF>\n";
+     },
+     true,
+     {},
+     {},
+     T::One},
+    {"truncated_mid_record",
+     [] {
+         std::string d = contentDump(200);
+         return d.substr(0, d.size() * 2 / 3);
+     },
+     true,
+     {},
+     {},
+     T::One,
+     true},
     {"undeclared_prefix_late",
      [] {
          std::string d = contentDump(150);
          return d.insert(d.find("<ExternalPage", d.size() / 2), "<x:odd/>\n");
      },
-     true, {}, {}, T::One, true},
+     true,
+     {},
+     {},
+     T::One,
+     true},
     {"junk_after_the_root", [] { return contentDump(100) + "junk"; }, true, {}, {}, T::One, true},
     {"empty_root", [] { return kDecl + "<RDF/>\n"; }, true, {}, {}, T::One},
     // Every block ends with the root's end tag; were the root a record, each
@@ -211,11 +266,15 @@ const DiffCase kCases[] = {
          root.replace(1, 3, "ExternalPage about=\"outer\"");
          return kDecl + root + page(1) + page(2) + page(3) + "</ExternalPage>\n";
      },
-     true, {}, {}, T::One},
+     true,
+     {},
+     {},
+     T::One},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dumps, ThreadsAgree,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(64, 333, 4096, 1u << 20)),
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(64, 333, 4096, 1u << 20)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_block" +
                                     std::to_string(std::get<1>(info.param));
@@ -244,7 +303,8 @@ TEST(ThreadsAgree, StopKeepsAnUnbrokenPrefix) {
         std::thread running([&] { outcome = runner.run(); });
         if (stop) {
             // Held at the first record's end: the counts stay put while paused.
-            while (h.countsSnapshot().recordsFound == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (h.countsSnapshot().recordsFound == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_EQ(h.countsSnapshot().recordsFound, 1u);
             control.requestStop();

@@ -12,6 +12,8 @@ inline void PrintTo(const RepairCounts& c, std::ostream* os) {
         << " references, " << c.ampersandsEscaped << " ampersands}";
 }
 
-inline void PrintTo(const RepairNote& n, std::ostream* os) { *os << n.line << ":" << n.column << " " << n.what; }
+inline void PrintTo(const RepairNote& n, std::ostream* os) {
+    *os << n.line << ":" << n.column << " " << n.what;
+}
 
 } // namespace tallowby

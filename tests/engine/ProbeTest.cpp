@@ -5,12 +5,12 @@
 
 #include <regex>
 
+#include "TestSupport.h"
 #include "engine/ContentExtractor.h"
 #include "engine/KindProbe.h"
 #include "engine/RunControl.h"
-#include "engine/StructureExtractor.h"
 #include "engine/SaxReader.h"
-#include "TestSupport.h"
+#include "engine/StructureExtractor.h"
 
 using namespace tallowby;
 
@@ -26,7 +26,8 @@ struct ProbeCase {
 
 std::string elements(int n, const std::string& name = "x") {
     std::string s;
-    for (int i = 0; i < n; ++i) s += "<" + name + "/>";
+    for (int i = 0; i < n; ++i)
+        s += "<" + name + "/>";
     return s;
 }
 
@@ -61,7 +62,8 @@ const std::string kRoot = "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\">";
 INSTANTIATE_TEST_SUITE_P(
     Cases, Probe,
     ::testing::Values(
-        ProbeCase{"structure_at_40th", kRoot + elements(38) + "<narrow/>" + "<ExternalPage/></RDF>", "ISSTRUCTURE", 40},
+        ProbeCase{"structure_at_40th", kRoot + elements(38) + "<narrow/>" + "<ExternalPage/></RDF>",
+                  "ISSTRUCTURE", 40},
         ProbeCase{"content_first_wins", kRoot + "<Topic/><ExternalPage/><narrow/></RDF>", "ISCONTENT", 3},
         ProbeCase{"prefixed_narrow_counts", kRoot + "<r:narrow/></RDF>", "ISSTRUCTURE", 2},
         ProbeCase{"capitalised_Narrow_does_not", kRoot + elements(3, "Narrow") + "</RDF>", "", 0},

@@ -12,13 +12,13 @@
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 
+#include "TestSupport.h"
 #include "engine/ContentExtractor.h"
 #include "engine/ExtractionRunner.h"
 #include "engine/KindProbe.h"
 #include "engine/RunControl.h"
 #include "engine/SaxReader.h"
 #include "engine/StructureExtractor.h"
-#include "TestSupport.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;

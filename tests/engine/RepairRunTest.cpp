@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ContentExtractor.h"
 #include "Printers.h"
-#include "engine/SaxReader.h"
 #include "TestSupport.h"
+#include "engine/ContentExtractor.h"
+#include "engine/SaxReader.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;
@@ -26,13 +26,18 @@ std::string page(const std::string& url, const std::string& title, const std::st
 
 const std::string kDamaged =
     kHead + "<Topic r:id=\"Top/Arts/Books\">\n  <catid>26</catid>\n</Topic>\n" +
-    page("http://a.example/", "barnesandnoble.com\xA0" "e-nnouncements", "Caf\xE9 \x93quoted\x94") +
+    page("http://a.example/",
+         "barnesandnoble.com\xA0"
+         "e-nnouncements",
+         "Caf\xE9 \x93quoted\x94") +
     page("http://b.example/login?Tag=/&URL=/books/", "Fish & Chips", "bell\x07 and &#1;nul &#x0B;vt") +
     page("http://c.example/", "\xF0\x9F\x98\x80 beside \xF0\x9F", "AT&T &amp; co") + "</RDF>\n";
 
 const std::string kMended =
     kHead + "<Topic r:id=\"Top/Arts/Books\">\n  <catid>26</catid>\n</Topic>\n" +
-    page("http://a.example/", "barnesandnoble.com\xC2\xA0" "e-nnouncements",
+    page("http://a.example/",
+         "barnesandnoble.com\xC2\xA0"
+         "e-nnouncements",
          "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D") +
     page("http://b.example/login?Tag=/&amp;URL=/books/", "Fish &amp; Chips", "bell and nul vt") +
     page("http://c.example/", "\xF0\x9F\x98\x80 beside \xC3\xB0\xC5\xB8", "AT&amp;T &amp; co") + "</RDF>\n";

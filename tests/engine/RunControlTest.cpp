@@ -33,7 +33,8 @@ struct Checker {
     }
     bool returnsWithin(std::chrono::milliseconds limit) {
         const auto until = std::chrono::steady_clock::now() + limit;
-        while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
         return done;
     }
 };
@@ -78,12 +79,15 @@ TEST(RunControl, StopEndsAPause) {
 }
 
 RunControl* g_signalled = nullptr;
-extern "C" void stopOnSignal(int) { g_signalled->requestStopFromSignal(); }
+extern "C" void stopOnSignal(int) {
+    g_signalled->requestStopFromSignal();
+}
 
 TEST(RunControl, SignalHandlerStopsTheRun) {
     RunControl control;
     g_signalled = &control;
-    struct sigaction sa{}, old{};
+    struct sigaction sa {
+    }, old{};
     sa.sa_handler = stopOnSignal;
     sigemptyset(&sa.sa_mask);
     ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);

@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
-#include "engine/SaxReader.h"
 #include "TestSupport.h"
+#include "engine/SaxReader.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;
@@ -19,7 +19,7 @@ namespace {
 // Records the events as one line each; text pieces are joined so the log
 // does not depend on how the reader chose to split them.
 class Recorder : public ContentHandler, public ErrorHandler {
-public:
+  public:
     std::string log;
     std::string text;
     int fatals = 0, errors = 0, warnings = 0, locatorLine = -1;
@@ -64,7 +64,7 @@ public:
 };
 
 class SaxReaderChunks : public ::testing::TestWithParam<std::size_t> {
-protected:
+  protected:
     TempDir dir;
     Recorder rec;
     SaxReader reader;
@@ -77,14 +77,14 @@ protected:
     }
 };
 
-const char* kDoc =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
-    "xmlns=\"http://dmoz.org/rdf/\">\n"
-    "<Topic r:id=\"Top/Arts&amp;Crafts\" other=\"x\"><catid>12</catid>"
-    "<d:Title>AT&amp;T &#233;t&#xE9; \xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0 <![CDATA[<raw>]]></d:Title></Topic>\n"
-    "<ExternalPage about=\"http://a.example/?x=1&amp;y=2\"><topic>Top</topic></ExternalPage>\n"
-    "</RDF>\n";
+const char* kDoc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
+                   "xmlns=\"http://dmoz.org/rdf/\">\n"
+                   "<Topic r:id=\"Top/Arts&amp;Crafts\" other=\"x\"><catid>12</catid>"
+                   "<d:Title>AT&amp;T &#233;t&#xE9; \xD0\x9C\xD1\x83\xD0\xB7\xD1\x8B\xD0\xBA\xD0\xB0 "
+                   "<![CDATA[<raw>]]></d:Title></Topic>\n"
+                   "<ExternalPage about=\"http://a.example/?x=1&amp;y=2\"><topic>Top</topic></ExternalPage>\n"
+                   "</RDF>\n";
 
 const char* kExpectedLog =
     "startDocument\n"
@@ -221,23 +221,23 @@ TEST_P(SaxReaderBadInput, FailsCleanlyAndLeaksNothing) {
 std::string entityBomb() {
     std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE RDF [\n<!ENTITY a0 \"lollollollollol\">\n";
     for (int i = 1; i <= 12; ++i)
-        doc += "<!ENTITY a" + std::to_string(i) + " \"" +
-               [&] {
-                   std::string s;
-                   for (int k = 0; k < 10; ++k) s += "&a" + std::to_string(i - 1) + ";";
-                   return s;
-               }() +
-               "\">\n";
+        doc += "<!ENTITY a" + std::to_string(i) + " \"" + [&] {
+            std::string s;
+            for (int k = 0; k < 10; ++k)
+                s += "&a" + std::to_string(i - 1) + ";";
+            return s;
+        }() + "\">\n";
     return doc + "]>\n<RDF><Topic r:id=\"x\"><catid>&a12;</catid></Topic></RDF>\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, SaxReaderBadInput,
     ::testing::Values(
-        BadInput{"empty", "", false}, BadInput{"binary", std::string("\x00\x01\xff\xfe\x89PNG\r\n\x1a\n", 12), false},
+        BadInput{"empty", "", false},
+        BadInput{"binary", std::string("\x00\x01\xff\xfe\x89PNG\r\n\x1a\n", 12), false},
         BadInput{"not_xml", "category_id\tname\r\n1\tTop\r\n", false},
-        BadInput{"invalid_utf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><RDF><Title>caf\xE9 \xFF</Title></RDF>",
-                 false},
+        BadInput{"invalid_utf8",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><RDF><Title>caf\xE9 \xFF</Title></RDF>", false},
         BadInput{"entity_bomb", entityBomb(), false},
         BadInput{"external_entity",
                  "<?xml version=\"1.0\"?><!DOCTYPE RDF [<!ENTITY x SYSTEM \"file://@SECRET@\">]>"

@@ -9,7 +9,7 @@
 namespace tallowby::test {
 
 class StopRelay final : public ContentHandler, public ErrorHandler {
-public:
+  public:
     StopRelay(DumpHandler& handler, RunControl& control, std::uint64_t stopAt)
         : m_h(handler), m_control(control), m_stopAt(stopAt) {}
 
@@ -17,7 +17,8 @@ public:
 
     void documentLocator(const Locator& l) override { m_h.documentLocator(l); }
     void startDocument() override { m_h.startDocument(); }
-    void startElement(std::string_view u, std::string_view n, std::string_view p, const Attributes& a) override {
+    void startElement(std::string_view u, std::string_view n, std::string_view p,
+                      const Attributes& a) override {
         ++elementEvents;
         m_h.startElement(u, n, p, a);
     }
@@ -29,12 +30,14 @@ public:
     }
     void endDocument() override { m_h.endDocument(); }
     void error(const Locator& l, const std::string& m, std::int32_t c) override { m_h.error(l, m, c); }
-    void fatalError(const Locator& l, const std::string& m, std::int32_t c) override { m_h.fatalError(l, m, c); }
+    void fatalError(const Locator& l, const std::string& m, std::int32_t c) override {
+        m_h.fatalError(l, m, c);
+    }
     void ignorableWarning(const Locator& l, const std::string& m, std::int32_t c) override {
         m_h.ignorableWarning(l, m, c);
     }
 
-private:
+  private:
     DumpHandler& m_h;
     RunControl& m_control;
     std::uint64_t m_stopAt;

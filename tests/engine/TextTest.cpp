@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cmath>
 
+#include "TestSupport.h"
 #include "engine/NumberText.h"
 #include "engine/OutputFile.h"
-#include "TestSupport.h"
 #include "engine/Wildcard.h"
 
 using namespace tallowby;
@@ -19,18 +19,21 @@ namespace {
 struct LeadingCase {
     const char* text;
     double value;
-    friend void PrintTo(const LeadingCase& c, std::ostream* os) { *os << '"' << c.text << "\" reads " << c.value; }
+    friend void PrintTo(const LeadingCase& c, std::ostream* os) {
+        *os << '"' << c.text << "\" reads " << c.value;
+    }
 };
 class LeadingNumber : public ::testing::TestWithParam<LeadingCase> {};
-TEST_P(LeadingNumber, Reads) { EXPECT_DOUBLE_EQ(parseLeadingNumber(GetParam().text), GetParam().value); }
-INSTANTIATE_TEST_SUITE_P(Cases, LeadingNumber,
-                         ::testing::Values(LeadingCase{"5000", 5000}, LeadingCase{"1 000", 1000},
-                                           LeadingCase{"12abc", 12}, LeadingCase{"abc", 0}, LeadingCase{"", 0},
-                                           LeadingCase{" \t\n-5", -5}, LeadingCase{"+7.5x", 7.5},
-                                           LeadingCase{"1e3", 1000}, LeadingCase{"2E+2", 200},
-                                           LeadingCase{"1d3", 1000}, LeadingCase{".5", 0.5},
-                                           LeadingCase{"3e", 3}, LeadingCase{"9 99", 999},
-                                           LeadingCase{"1,5", 1}, LeadingCase{"-", 0}));
+TEST_P(LeadingNumber, Reads) {
+    EXPECT_DOUBLE_EQ(parseLeadingNumber(GetParam().text), GetParam().value);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeadingNumber,
+    ::testing::Values(LeadingCase{"5000", 5000}, LeadingCase{"1 000", 1000}, LeadingCase{"12abc", 12},
+                      LeadingCase{"abc", 0}, LeadingCase{"", 0}, LeadingCase{" \t\n-5", -5},
+                      LeadingCase{"+7.5x", 7.5}, LeadingCase{"1e3", 1000}, LeadingCase{"2E+2", 200},
+                      LeadingCase{"1d3", 1000}, LeadingCase{".5", 0.5}, LeadingCase{"3e", 3},
+                      LeadingCase{"9 99", 999}, LeadingCase{"1,5", 1}, LeadingCase{"-", 0}));
 
 struct DecimalCase {
     const char* text;
@@ -69,7 +72,8 @@ struct PatternCase {
     const char* text;
     bool match;
     friend void PrintTo(const PatternCase& c, std::ostream* os) {
-        *os << '"' << c.pattern << "\" " << (c.match ? "matches" : "does not match") << " \"" << c.text << '"';
+        *os << '"' << c.pattern << "\" " << (c.match ? "matches" : "does not match") << " \"" << c.text
+            << '"';
     }
 };
 class Pattern : public ::testing::TestWithParam<PatternCase> {};
@@ -79,17 +83,26 @@ TEST_P(Pattern, Matches) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pattern,
-    ::testing::Values(PatternCase{"top/arts*", "Top/Arts/Music", true}, PatternCase{"top/arts*", "Top/Art", false},
+    ::testing::Values(PatternCase{"top/arts*", "Top/Arts/Music", true},
+                      PatternCase{"top/arts*", "Top/Art", false},
                       PatternCase{"*arts*", "Top/Business/Arts_and_Crafts", true},
                       PatternCase{"a?c", "abc", true}, PatternCase{"a?c", "ac", false},
-                      PatternCase{"a?c", "a\xC3\xA9" "c", true}, // one character, two bytes
+                      PatternCase{"a?c",
+                                  "a\xC3\xA9"
+                                  "c",
+                                  true}, // one character, two bytes
                       PatternCase{"#*", "7up", true}, PatternCase{"#*", "up", false},
                       PatternCase{"[a-c]x", "Bx", true}, PatternCase{"[!a-c]x", "bx", false},
                       PatternCase{"[!a-c]x", "dx", true}, PatternCase{"[-]x", "-x", true},
                       PatternCase{"a*b*c", "aXXbYYbZc", true}, PatternCase{"a*b*c", "aXXbYYbZ", false},
                       PatternCase{"", "", true}, PatternCase{"*", "", true},
-                      PatternCase{"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91*", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1", true},
-                      PatternCase{"stra\xC3\x9F" "e", "STRA\xC3\x9F" "E", true},
+                      PatternCase{"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91*",
+                                  "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1", true},
+                      PatternCase{"stra\xC3\x9F"
+                                  "e",
+                                  "STRA\xC3\x9F"
+                                  "E",
+                                  true},
                       PatternCase{"[", "[", false}));
 
 TEST(LowerCodePoints, InvalidBytesStayDistinct) {
@@ -102,7 +115,7 @@ TEST(LowerCodePoints, InvalidBytesStayDistinct) {
 
 // Interrupted calls and short writes are retried until all data is out.
 class FlakyOps : public FileOps {
-public:
+  public:
     int calls = 0;
     ssize_t write(int fd, const void* data, std::size_t size) override {
         ++calls;

@@ -7,8 +7,8 @@
 
 #include "engine/ContentExtractor.h"
 #include "engine/KindProbe.h"
-#include "job/Job.h"
 #include "engine/StructureExtractor.h"
+#include "job/Job.h"
 #include "job/RunSummary.h"
 
 using namespace tallowby;
@@ -148,7 +148,9 @@ struct VerdictCase {
     const char* reason;
     VerdictAction action;
     const char* message;
-    friend void PrintTo(const VerdictCase& c, std::ostream* os) { *os << "list " << c.list << ", " << c.reason; }
+    friend void PrintTo(const VerdictCase& c, std::ostream* os) {
+        *os << "list " << c.list << ", " << c.reason;
+    }
 };
 class Verdicts : public ::testing::TestWithParam<VerdictCase> {};
 TEST_P(Verdicts, Decide) {
@@ -160,20 +162,25 @@ TEST_P(Verdicts, Decide) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Verdicts,
     ::testing::Values(
-        VerdictCase{0, "ISSTRUCTURE", VerdictAction::Run, ""}, VerdictCase{1, "ISCONTENT", VerdictAction::Run, ""},
-        VerdictCase{1, "ISSTRUCTURE", VerdictAction::WrongKind,
-                    "Wrong .RDF file, STRUCTURE RDF detected. Please select CONTENT RDF file.\r\nProcess aborted."},
-        VerdictCase{0, "ISCONTENT", VerdictAction::WrongKind,
-                    "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\r\nProcess aborted."},
+        VerdictCase{0, "ISSTRUCTURE", VerdictAction::Run, ""},
+        VerdictCase{1, "ISCONTENT", VerdictAction::Run, ""},
+        VerdictCase{
+            1, "ISSTRUCTURE", VerdictAction::WrongKind,
+            "Wrong .RDF file, STRUCTURE RDF detected. Please select CONTENT RDF file.\r\nProcess aborted."},
+        VerdictCase{
+            0, "ISCONTENT", VerdictAction::WrongKind,
+            "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\r\nProcess aborted."},
         VerdictCase{0, "ISUNKNOWN", VerdictAction::AskUnknown,
                     "Wrong .RDF file, UNKNOWN RDF format\r\ndo you want to continue?"},
         VerdictCase{1, "stop", VerdictAction::Nothing, ""}));
 
 TEST(ErrorPath, MessageChoosesReportOrFailure) {
     ContentExtractor h(ExtractorSettings{});
-    EXPECT_EQ(runErrorMessage(&h, ReadError::FileNotFound, "whatever", 3.25), "Error : File not found\r\n3.25 Seconds");
-    EXPECT_EQ(runErrorMessage(&h, ReadError::WriteFailed, "Cannot write /o.txt: No space left on device", 12.5),
-              "Error : Cannot write /o.txt: No space left on device\r\n12.5 Seconds");
+    EXPECT_EQ(runErrorMessage(&h, ReadError::FileNotFound, "whatever", 3.25),
+              "Error : File not found\r\n3.25 Seconds");
+    EXPECT_EQ(
+        runErrorMessage(&h, ReadError::WriteFailed, "Cannot write /o.txt: No space left on device", 12.5),
+        "Error : Cannot write /o.txt: No space left on device\r\n12.5 Seconds");
     struct At : Locator {
         int lineNumber() const override { return 3; }
         int columnNumber() const override { return 4; }
@@ -203,8 +210,10 @@ TEST(ErrorPath, HintFromTheParserCode) {
     };
     auto extractor = [&](std::int32_t code, bool warning = false) {
         auto e = std::make_unique<ContentExtractor>(ExtractorSettings{});
-        if (warning) e->ignorableWarning(at, "m", code);
-        else e->fatalError(at, "m", code);
+        if (warning)
+            e->ignorableWarning(at, "m", code);
+        else
+            e->fatalError(at, "m", code);
         return e;
     };
     EXPECT_EQ(failureHint(probe(XML_ERR_DOCUMENT_EMPTY, false).get(), false), kHintNotXml);
@@ -214,7 +223,8 @@ TEST(ErrorPath, HintFromTheParserCode) {
     EXPECT_EQ(failureHint(probe(XML_ERR_INVALID_CHAR, true).get(), false), kHintRepair);
     EXPECT_EQ(failureHint(extractor(XML_ERR_INVALID_CHAR).get(), false), kHintRepair);
     EXPECT_EQ(failureHint(extractor(XML_ERR_INVALID_CHAR).get(), true), "") << "the repair is on already";
-    EXPECT_EQ(failureHint(extractor(XML_ERR_INVALID_CHAR, true).get(), false), "") << "a warning stops nothing";
+    EXPECT_EQ(failureHint(extractor(XML_ERR_INVALID_CHAR, true).get(), false), "")
+        << "a warning stops nothing";
     EXPECT_EQ(failureHint(extractor(XML_ERR_TAG_NAME_MISMATCH).get(), false), "");
     EXPECT_EQ(failureHint(nullptr, false), "");
 }
@@ -225,7 +235,9 @@ struct TimeCase {
     friend void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.seconds << " seconds"; }
 };
 class TotalTime : public ::testing::TestWithParam<TimeCase> {};
-TEST_P(TotalTime, Format) { EXPECT_EQ(formatTotalTime(GetParam().seconds), GetParam().text); }
+TEST_P(TotalTime, Format) {
+    EXPECT_EQ(formatTotalTime(GetParam().seconds), GetParam().text);
+}
 INSTANTIATE_TEST_SUITE_P(Cases, TotalTime,
                          ::testing::Values(TimeCase{3725, "01 hour  02 minute  05 seconds"},
                                            TimeCase{59.6, "00 hour  01 minute  00 seconds"},

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "job/ProjectFile.h"
 #include "TestSupport.h"
+#include "job/ProjectFile.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;
@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"absolute", "/p/jobs/job.mqp", "/data/c.rdf.u8", "/data/c.rdf.u8"},
         ResolveCase{"absolute_kept_unnormalised", "/p/jobs/job.mqp", "/data/../c.u8", "/data/../c.u8"},
         ResolveCase{"empty", "/p/jobs/job.mqp", "", ""},
-        ResolveCase{"windows_drive", "/p/jobs/job.mqp", "C:\\dumps\\content.rdf.u8", "C:\\dumps\\content.rdf.u8"},
+        ResolveCase{"windows_drive", "/p/jobs/job.mqp", "C:\\dumps\\content.rdf.u8",
+                    "C:\\dumps\\content.rdf.u8"},
         ResolveCase{"windows_share", "/p/jobs/job.mqp", "\\\\server\\d\\c.u8", "\\\\server\\d\\c.u8"},
         ResolveCase{"blanks_kept", "/p/jobs/job.mqp", " a b.u8", "/p/jobs/ a b.u8"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -21,13 +21,15 @@ std::string rowsText(const tallowby::FieldList& fields) {
 // Readable failure messages: every item in line order.
 namespace tallowby {
 [[maybe_unused]] static void PrintTo(const RelaunchData& d, std::ostream* os) {
-    *os << '{' << dumpKindIndex(d.job.dumpKind) << ", " << testing::PrintToString(d.job.dumpPath) << ", " << testing::PrintToString(d.job.outputPath)
-        << ", " << rowsText(d.job.fields) << ", " << testing::PrintToString(d.job.filter) << ", "
-        << testing::PrintToString(d.job.splitText) << ", " << d.placement.left << ", " << d.placement.top << ", "
-        << d.placement.width << ", " << d.placement.height << ", " << static_cast<int>(d.windowState) << ", " << d.counts.recordsFound << ", " << d.counts.recordsTotal << ", "
-        << d.counts.filesCreated << ", " << d.elapsedSeconds << ", " << testing::PrintToString(d.summaryFilter) << ", "
-        << testing::PrintToString(d.summarySplitFile) << ", " << testing::PrintToString(d.reason) << ", "
-        << (d.job.repair ? "repair" : "no repair") << ", " << testing::PrintToString(d.repaired) << '}';
+    *os << '{' << dumpKindIndex(d.job.dumpKind) << ", " << testing::PrintToString(d.job.dumpPath) << ", "
+        << testing::PrintToString(d.job.outputPath) << ", " << rowsText(d.job.fields) << ", "
+        << testing::PrintToString(d.job.filter) << ", " << testing::PrintToString(d.job.splitText) << ", "
+        << d.placement.left << ", " << d.placement.top << ", " << d.placement.width << ", "
+        << d.placement.height << ", " << static_cast<int>(d.windowState) << ", " << d.counts.recordsFound
+        << ", " << d.counts.recordsTotal << ", " << d.counts.filesCreated << ", " << d.elapsedSeconds << ", "
+        << testing::PrintToString(d.summaryFilter) << ", " << testing::PrintToString(d.summarySplitFile)
+        << ", " << testing::PrintToString(d.reason) << ", " << (d.job.repair ? "repair" : "no repair") << ", "
+        << testing::PrintToString(d.repaired) << '}';
 }
 } // namespace tallowby
 
@@ -71,7 +73,8 @@ TEST(RelaunchLine, SeparatorInsideAnItemIsCarriedEscaped) {
     RelaunchData d = exampleData();
     d.job.dumpPath = "a >dn> b";
     const std::string line = buildRelaunchLine(d, kDpi);
-    EXPECT_NE(line.find(" >dn> 1 >dn> a >dn\x1F> b >dn> C:\\out\\links.txt >dn> "), std::string::npos) << line;
+    EXPECT_NE(line.find(" >dn> 1 >dn> a >dn\x1F> b >dn> C:\\out\\links.txt >dn> "), std::string::npos)
+        << line;
     EXPECT_EQ(parseRelaunchLine(line, kDpi), d);
 }
 
@@ -97,8 +100,7 @@ TEST_P(RelaunchRoundTrip, ReadsBackWhatWasBuilt) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelaunchRoundTrip,
     testing::Values(
-        RoundTripCase{"BlanksAroundFilterAndSplit",
-                      with([](RelaunchData& d) {
+        RoundTripCase{"BlanksAroundFilterAndSplit", with([](RelaunchData& d) {
                           d.job.filter = "  Top/Arts ";
                           d.job.splitText = " 5000 ";
                           d.summaryFilter = " Top/Arts ";
@@ -108,50 +110,41 @@ INSTANTIATE_TEST_SUITE_P(
                           d.job.fields.clear();
                           d.summaryFilter = d.summarySplitFile = d.reason = "";
                       })},
-        RoundTripCase{"EmptyLastItemAndBlankOnlyTexts",
-                      with([](RelaunchData& d) {
+        RoundTripCase{"EmptyLastItemAndBlankOnlyTexts", with([](RelaunchData& d) {
                           d.job.outputPath = " ";
                           d.job.splitText = "  ";
                           d.reason = "";
                       })},
-        RoundTripCase{"FieldCellsWithSemicolonsAndSeparators",
-                      with([](RelaunchData& d) {
-                          d.job.fields = {{"{a;b}", "x;y;"},
-                                      {"{s}", " >dn> "},
-                                      {">dn>", ";"},
-                                      {"{t}", ">dn;>"},
-                                      {"{u}", ">dn>dn>"},
-                                      {"", ""}};
+        RoundTripCase{"FieldCellsWithSemicolonsAndSeparators", with([](RelaunchData& d) {
+                          d.job.fields = {{"{a;b}", "x;y;"}, {"{s}", " >dn> "},  {">dn>", ";"},
+                                          {"{t}", ">dn;>"},  {"{u}", ">dn>dn>"}, {"", ""}};
                       })},
-        RoundTripCase{"OneEmptyField", with([](RelaunchData& d) { d.job.fields = {{"", ""}}; })},
-        RoundTripCase{"PathsHoldingTheSeparator",
-                      with([](RelaunchData& d) {
+        RoundTripCase{"OneEmptyField", with([](RelaunchData& d) {
+                          d.job.fields = {{"", ""}};
+                      })},
+        RoundTripCase{"PathsHoldingTheSeparator", with([](RelaunchData& d) {
                           d.job.dumpPath = "/data/a >dn> b/content.rdf.u8";
                           d.job.outputPath = "/out/x >dn";
                           d.job.filter = "> Top";
                           d.summarySplitFile = ">dn> >dn> >dn>";
                           d.reason = " >dn> ";
                       })},
-        RoundTripCase{"NonLatinText",
-                      with([](RelaunchData& d) {
+        RoundTripCase{"NonLatinText", with([](RelaunchData& d) {
                           d.job.dumpPath = "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5/content.rdf.u8";
                           d.job.filter = "Top/World/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
                           d.job.fields = {{"{\xC3\xA9t\xC3\xA9}", "\xE2\x82\xAC"}};
                       })},
         RoundTripCase{"NegativeListIndex", with([](RelaunchData& d) { d.job.dumpKind = DumpKind::None; })},
-        RoundTripCase{"ListIndexZeroAndOtherReasons",
-                      with([](RelaunchData& d) {
+        RoundTripCase{"ListIndexZeroAndOtherReasons", with([](RelaunchData& d) {
                           d.job.dumpKind = DumpKind::Structure;
                           d.reason = "ISSTRUCTURE";
                       })},
         RoundTripCase{"FractionalElapsed", with([](RelaunchData& d) { d.elapsedSeconds = 0.25; })},
-        RoundTripCase{"RepairAndWhatItMended",
-                      with([](RelaunchData& d) {
+        RoundTripCase{"RepairAndWhatItMended", with([](RelaunchData& d) {
                           d.job.repair = true;
                           d.repaired = "12 bytes re-read as Windows-1252, 2 \"&\" escaped";
                       })},
-        RoundTripCase{"BigCountersAndPlacement",
-                      with([](RelaunchData& d) {
+        RoundTripCase{"BigCountersAndPlacement", with([](RelaunchData& d) {
                           d.counts = {123456789012, 987654321098, 1234};
                           d.placement.left = -8;
                           d.placement.top = 1;
@@ -217,24 +210,38 @@ TEST_P(RelaunchPlacement, CarriedInTwips) {
     EXPECT_EQ(parseRelaunchLine(line, GetParam().dpi), d);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RelaunchPlacement,
-    testing::Values(
-        PlacementCase{"At96Dpi", 96, {10, 20, 640, 480}, WindowState::Normal, "150 >dn> 300 >dn> 9600 >dn> 7200 >dn> 0"},
-        PlacementCase{"At120Dpi", 120, {-3, 0, 800, 600}, WindowState::Minimized,
-                      "-36 >dn> 0 >dn> 9600 >dn> 7200 >dn> 1"},
-        PlacementCase{"At110DpiTwipsRound", 110, {7, 6, 733, 550}, WindowState::Maximized,
-                      "92 >dn> 79 >dn> 9596 >dn> 7200 >dn> 2"},
-        PlacementCase{"NoDpiCountsAs96", 0, {1, 2, 3, 4}, WindowState::Normal, "15 >dn> 30 >dn> 45 >dn> 60 >dn> 0"}),
-    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RelaunchPlacement,
+                         testing::Values(PlacementCase{"At96Dpi",
+                                                       96,
+                                                       {10, 20, 640, 480},
+                                                       WindowState::Normal,
+                                                       "150 >dn> 300 >dn> 9600 >dn> 7200 >dn> 0"},
+                                         PlacementCase{"At120Dpi",
+                                                       120,
+                                                       {-3, 0, 800, 600},
+                                                       WindowState::Minimized,
+                                                       "-36 >dn> 0 >dn> 9600 >dn> 7200 >dn> 1"},
+                                         PlacementCase{"At110DpiTwipsRound",
+                                                       110,
+                                                       {7, 6, 733, 550},
+                                                       WindowState::Maximized,
+                                                       "92 >dn> 79 >dn> 9596 >dn> 7200 >dn> 2"},
+                                         PlacementCase{"NoDpiCountsAs96",
+                                                       0,
+                                                       {1, 2, 3, 4},
+                                                       WindowState::Normal,
+                                                       "15 >dn> 30 >dn> 45 >dn> 60 >dn> 0"}),
+                         [](const testing::TestParamInfo<PlacementCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Twips that are no whole pixel are cut toward zero; a state is its number's
 // whole part.
 TEST(RelaunchLine, PlacementReadsBackTruncated) {
-    const RelaunchData d =
-        parseRelaunchLine("/apdumhs >dn> 1 >dn> in >dn> out >dn>  >dn>  >dn>  >dn> 29 >dn> -29 >dn> 9614.9 >dn> 1e30"
-                          " >dn> 1.5",
-                          kDpi);
+    const RelaunchData d = parseRelaunchLine(
+        "/apdumhs >dn> 1 >dn> in >dn> out >dn>  >dn>  >dn>  >dn> 29 >dn> -29 >dn> 9614.9 >dn> 1e30"
+        " >dn> 1.5",
+        kDpi);
     EXPECT_EQ(d.placement, (PixelRect{1, -1, 640, std::numeric_limits<int>::max()}));
     EXPECT_EQ(d.windowState, WindowState::Minimized);
 }
@@ -251,7 +258,8 @@ class RelaunchFieldCells : public testing::TestWithParam<CellsCase> {};
 // Rows are cells / 2 rounded half to even, which an odd count hits from
 // either side.
 TEST_P(RelaunchFieldCells, PairIntoRows) {
-    const std::string line = "/apdumhs >dn> 1 >dn> in >dn> out >dn> " + std::string(GetParam().item) + " >dn> filter";
+    const std::string line =
+        "/apdumhs >dn> 1 >dn> in >dn> out >dn> " + std::string(GetParam().item) + " >dn> filter";
     const RelaunchData d = parseRelaunchLine(line, kDpi);
     EXPECT_EQ(rowsText(d.job.fields), rowsText(GetParam().rows));
     EXPECT_EQ(d.job.filter, "filter");
@@ -259,13 +267,17 @@ TEST_P(RelaunchFieldCells, PairIntoRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelaunchFieldCells,
-    testing::Values(CellsCase{"None", "", {}}, CellsCase{"OneCellGivesNoRow", "a", {}},
-                    CellsCase{"TwoCells", "a;b", {{"a", "b"}}},
-                    CellsCase{"ThreeCellsRoundUp", "a;b;c", {{"a", "b"}, {"c", ""}}},
-                    CellsCase{"FiveCellsRoundDown", "a;b;c;d;e", {{"a", "b"}, {"c", "d"}}},
-                    CellsCase{"SevenCellsRoundUp", "a;b;c;d;e;f;g", {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", ""}}},
-                    CellsCase{"EmptyCellsCount", ";;;;", {{"", ""}, {"", ""}}},
-                    CellsCase{"EscapedSemicolonStaysInItsCell", "a\x1F" "b;c\x1F", {{"a;b", "c;"}}}),
+    testing::Values(
+        CellsCase{"None", "", {}}, CellsCase{"OneCellGivesNoRow", "a", {}},
+        CellsCase{"TwoCells", "a;b", {{"a", "b"}}},
+        CellsCase{"ThreeCellsRoundUp", "a;b;c", {{"a", "b"}, {"c", ""}}},
+        CellsCase{"FiveCellsRoundDown", "a;b;c;d;e", {{"a", "b"}, {"c", "d"}}},
+        CellsCase{"SevenCellsRoundUp", "a;b;c;d;e;f;g", {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", ""}}},
+        CellsCase{"EmptyCellsCount", ";;;;", {{"", ""}, {"", ""}}},
+        CellsCase{"EscapedSemicolonStaysInItsCell",
+                  "a\x1F"
+                  "b;c\x1F",
+                  {{"a;b", "c;"}}}),
     [](const testing::TestParamInfo<CellsCase>& info) { return std::string(info.param.name); });
 
 struct MarkerCase {

@@ -5,14 +5,14 @@
 
 #include <filesystem>
 
-#include "job/RememberedFolders.h"
 #include "TestSupport.h"
+#include "job/RememberedFolders.h"
 
 namespace tallowby {
 [[maybe_unused]] static void PrintTo(const RememberedFolders& f, std::ostream* os) {
-    *os << '{' << testing::PrintToString(f.projectLoadFolder) << ", " << testing::PrintToString(f.projectSaveFolder)
-        << ", " << testing::PrintToString(f.dumpFolder) << ", " << testing::PrintToString(f.outputFolder) << ", "
-        << testing::PrintToString(f.viewerFolder) << '}';
+    *os << '{' << testing::PrintToString(f.projectLoadFolder) << ", "
+        << testing::PrintToString(f.projectSaveFolder) << ", " << testing::PrintToString(f.dumpFolder) << ", "
+        << testing::PrintToString(f.outputFolder) << ", " << testing::PrintToString(f.viewerFolder) << '}';
 }
 } // namespace tallowby
 
@@ -32,7 +32,7 @@ RememberedFolders someFolders() {
 }
 
 class RememberedFoldersFile : public testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::string path = dir.file("dir.dat");
 };
@@ -80,7 +80,8 @@ struct PartialCase {
     friend void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class RememberedFoldersRead : public RememberedFoldersFile, public testing::WithParamInterface<PartialCase> {};
+class RememberedFoldersRead : public RememberedFoldersFile,
+                              public testing::WithParamInterface<PartialCase> {};
 
 // The folders start out set, so a line the file lacks shows as the old value.
 TEST_P(RememberedFoldersRead, SetsOnlyTheLinesPresent) {
@@ -97,15 +98,15 @@ RememberedFolders expect(const char* load, const char* save, const char* dump, c
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RememberedFoldersRead,
-    testing::Values(
-        PartialCase{"ThreeLines", "/p/\r\n/s/\r\n/d,1/\r\n",
-                    expect("/p/", "/s/", "/d,1/", "/data/out/", "/data/view/")},
-        PartialCase{"LfOnlyAndUnendedLastLine", "/p/\n\n/d/",
-                    expect("/p/", "", "/d/", "/data/out/", "/data/view/")},
-        PartialCase{"ExtraLinesIgnored", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", expect("1", "2", "3", "4", "5")},
-        PartialCase{"EmptyFile", "", someFolders()},
-        PartialCase{"OnlyTheLastCrIsStripped", "a\r\r\nb \r\n", expect("a\r", "b ", "/data/dumps/", "/data/out/",
-                                                                         "/data/view/")}),
+    testing::Values(PartialCase{"ThreeLines", "/p/\r\n/s/\r\n/d,1/\r\n",
+                                expect("/p/", "/s/", "/d,1/", "/data/out/", "/data/view/")},
+                    PartialCase{"LfOnlyAndUnendedLastLine", "/p/\n\n/d/",
+                                expect("/p/", "", "/d/", "/data/out/", "/data/view/")},
+                    PartialCase{"ExtraLinesIgnored", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n",
+                                expect("1", "2", "3", "4", "5")},
+                    PartialCase{"EmptyFile", "", someFolders()},
+                    PartialCase{"OnlyTheLastCrIsStripped", "a\r\r\nb \r\n",
+                                expect("a\r", "b ", "/data/dumps/", "/data/out/", "/data/view/")}),
     [](const testing::TestParamInfo<PartialCase>& info) { return std::string(info.param.name); });
 
 TEST(RememberedFolders, PathInProgramFolder) {
@@ -132,10 +133,8 @@ TEST_P(FolderOfChoice, DropsTheTitlesLength) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderOfChoice,
     testing::Values(ChoiceCase{"/out/links.txt", "links.txt", "/out/"},
-                    ChoiceCase{"/links.txt", "links.txt", "/"},
-                    ChoiceCase{"links.txt", "links.txt", ""},
-                    ChoiceCase{"a.txt", "links.txt", ""},
-                    ChoiceCase{"/out/", "", "/out/"},
+                    ChoiceCase{"/links.txt", "links.txt", "/"}, ChoiceCase{"links.txt", "links.txt", ""},
+                    ChoiceCase{"a.txt", "links.txt", ""}, ChoiceCase{"/out/", "", "/out/"},
                     // Length in characters: a two-byte title character takes one path character.
                     ChoiceCase{"/\xD0\xB4/\xD1\x84.txt", "\xD1\x84.txt", "/\xD0\xB4/"},
                     ChoiceCase{"/out/\xD1\x84\xD1\x84.txt", "ab.txt", "/out/"}));

@@ -9,15 +9,15 @@
 #include <QtTest>
 #include <memory>
 
-#include "widgets/Services.h"
 #include "job/ui/FieldDialog.h"
+#include "widgets/Services.h"
 
 using namespace tallowby;
 
 namespace {
 
 class FakePrompter : public Prompter {
-public:
+  public:
     QStringList texts;
     Answer message(const QString& text, Buttons buttons, Icon, const QString&) override {
         texts << text;
@@ -74,7 +74,7 @@ struct Fixture {
 
 class FieldDialogTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void opensInDesignStateForAddOrEdit_data();
     void opensInDesignStateForAddOrEdit();
     void okWritesOrRefuses_data();
@@ -96,8 +96,12 @@ void FieldDialogTest::opensInDesignStateForAddOrEdit_data() {
     QTest::addColumn<bool>("editMode");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
-    QTest::newRow("add") << -1 << "Add New Field" << "&Add" << false << "" << "";
-    QTest::newRow("edit {source}") << 2 << "Edit Field" << "&Ok" << true << "source" << "dmoz";
+    QTest::newRow("add") << -1 << "Add New Field"
+                         << "&Add" << false << ""
+                         << "";
+    QTest::newRow("edit {source}") << 2 << "Edit Field"
+                                   << "&Ok" << true << "source"
+                                   << "dmoz";
 }
 
 void FieldDialogTest::opensInDesignStateForAddOrEdit() {
@@ -128,30 +132,39 @@ void FieldDialogTest::okWritesOrRefuses_data() {
     const QStringList none;
     const QStringList exists = {"field name already exist"};
     auto with = [](QStringList rows, int at, const QString& row) {
-        if (at < 0) rows << row;
-        else rows[at] = row;
+        if (at < 0)
+            rows << row;
+        else
+            rows[at] = row;
         return rows;
     };
 
     QTest::newRow("add appends braced name")
-        << -1 << "origin" << "archive" << none << with(kStartRows, -1, "{origin}|archive") << true;
-    QTest::newRow("add with empty value") << -1 << "origin" << "" << none << with(kStartRows, -1, "{origin}|")
-                                          << true;
-    QTest::newRow("empty name does nothing") << -1 << "" << "archive" << none << kStartRows << false;
-    QTest::newRow("built-in name is taken") << -1 << "title" << "x" << exists << kStartRows << false;
-    QTest::newRow("comparison is case-sensitive")
-        << -1 << "Title" << "x" << none << with(kStartRows, -1, "{Title}|x") << true;
+        << -1 << "origin"
+        << "archive" << none << with(kStartRows, -1, "{origin}|archive") << true;
+    QTest::newRow("add with empty value") << -1 << "origin"
+                                          << "" << none << with(kStartRows, -1, "{origin}|") << true;
+    QTest::newRow("empty name does nothing") << -1 << ""
+                                             << "archive" << none << kStartRows << false;
+    QTest::newRow("built-in name is taken") << -1 << "title"
+                                            << "x" << exists << kStartRows << false;
+    QTest::newRow("comparison is case-sensitive") << -1 << "Title"
+                                                  << "x" << none << with(kStartRows, -1, "{Title}|x") << true;
     // Custom names carry braces in the grid, so the bare name never meets them.
     QTest::newRow("same custom name twice")
-        << -1 << "source" << "archive" << none << with(kStartRows, -1, "{source}|archive") << true;
-    QTest::newRow("typed braces meet the custom field") << -1 << "{source}" << "" << exists << kStartRows << false;
+        << -1 << "source"
+        << "archive" << none << with(kStartRows, -1, "{source}|archive") << true;
+    QTest::newRow("typed braces meet the custom field") << -1 << "{source}"
+                                                        << "" << exists << kStartRows << false;
 
-    QTest::newRow("edit keeps name, new value")
-        << 2 << "source" << "x" << none << with(kStartRows, 2, "{source}|x") << true;
-    QTest::newRow("edit renames") << 2 << "origin" << "dmoz" << none << with(kStartRows, 2, "{origin}|dmoz")
-                                  << true;
-    QTest::newRow("edit onto built-in name") << 2 << "link" << "x" << exists << kStartRows << false;
-    QTest::newRow("edit with empty name") << 2 << "" << "x" << none << kStartRows << false;
+    QTest::newRow("edit keeps name, new value") << 2 << "source"
+                                                << "x" << none << with(kStartRows, 2, "{source}|x") << true;
+    QTest::newRow("edit renames") << 2 << "origin"
+                                  << "dmoz" << none << with(kStartRows, 2, "{origin}|dmoz") << true;
+    QTest::newRow("edit onto built-in name") << 2 << "link"
+                                             << "x" << exists << kStartRows << false;
+    QTest::newRow("edit with empty name") << 2 << ""
+                                          << "x" << none << kStartRows << false;
 }
 
 void FieldDialogTest::okWritesOrRefuses() {
@@ -168,7 +181,8 @@ void FieldDialogTest::okWritesOrRefuses() {
     QTest::mouseClick(f.okButton(), Qt::LeftButton);
 
     QCOMPARE(f.prompter.texts, messages);
-    for (auto buttons : f.prompter.buttonsSeen) QCOMPARE(buttons, Prompter::Buttons::Ok);
+    for (auto buttons : f.prompter.buttonsSeen)
+        QCOMPARE(buttons, Prompter::Buttons::Ok);
     QCOMPARE(rowsOf(f.grid), rowsAfter);
     QCOMPARE(f.dialog->isVisible(), !closed);
     if (closed) {
@@ -290,8 +304,8 @@ void FieldDialogTest::enterOnButtonsPressesNothing() {
 void FieldDialogTest::centredOnScreen() {
     Fixture f;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(f.dialog->pos(), QPoint((screen.width() - f.dialog->width()) / 2,
-                                     (screen.height() - f.dialog->height()) / 2));
+    QCOMPARE(f.dialog->pos(),
+             QPoint((screen.width() - f.dialog->width()) / 2, (screen.height() - f.dialog->height()) / 2));
 }
 
 QTEST_MAIN(FieldDialogTest)

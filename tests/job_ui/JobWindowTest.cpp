@@ -6,22 +6,22 @@
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 #include <deque>
-#include <mutex>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 
-#include "widgets/CommandBar.h"
 #include "job/ProjectFile.h"
 #include "job/RelaunchLine.h"
 #include "job/ui/JobWindow.h"
+#include "widgets/CommandBar.h"
 
 using namespace tallowby;
 
@@ -29,7 +29,7 @@ namespace {
 
 struct FakePrompter : Prompter {
     QStringList texts;
-    std::deque<Answer> answers; // for Yes/No questions, in order; default No
+    std::deque<Answer> answers;      // for Yes/No questions, in order; default No
     std::function<void()> whileOpen; // what happens while the box is open
     Answer message(const QString& text, Buttons buttons, Icon, const QString&) override {
         texts << text;
@@ -119,14 +119,17 @@ std::string readAll(const QString& path) {
     return ss.str();
 }
 
-int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+int lines(const std::string& s) {
+    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
 
 const QString kSamples = QString(qgetenv("TALLOWBY_SOURCE_DIR")) + "/samples/";
 
 // A content dump of our own: one category and `links` links of about 150 bytes.
 std::string contentDump(int links) {
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
-                    "xmlns=\"http://dmoz.org/rdf/\">\n<Topic about=\"Top/Arts\"><catid>2</catid></Topic>\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\" "
+        "xmlns=\"http://dmoz.org/rdf/\">\n<Topic about=\"Top/Arts\"><catid>2</catid></Topic>\n";
     for (int i = 1; i <= links; ++i)
         s += "<ExternalPage about=\"http://site" + std::to_string(i) + ".example/\"><d:Title>Site " +
              std::to_string(i) + "</d:Title><topic>Top/Arts</topic></ExternalPage>\n";
@@ -177,7 +180,8 @@ class JobWindowTest : public QObject {
     bool idle() {
         QElapsedTimer t;
         t.start();
-        while (w->isRunning() && t.elapsed() < 60000) QTest::qWait(2);
+        while (w->isRunning() && t.elapsed() < 60000)
+            QTest::qWait(2);
         return !w->isRunning();
     }
     // A dump big enough to still be running when the test acts on it, once
@@ -192,7 +196,8 @@ class JobWindowTest : public QObject {
     bool rowsCounted() {
         QElapsedTimer t;
         t.start();
-        while (w->currentCounts().recordsFound == 0 && w->isRunning() && t.elapsed() < 30000) QTest::qWait(1);
+        while (w->currentCounts().recordsFound == 0 && w->isRunning() && t.elapsed() < 30000)
+            QTest::qWait(1);
         return w->currentCounts().recordsFound > 0 && w->isRunning();
     }
 
@@ -203,7 +208,7 @@ class JobWindowTest : public QObject {
         fieldCommands()->click(fieldCommands()->band("fxField")->tool("Default"));
     }
 
-private slots:
+  private slots:
     void init() {
         main = FakeMain();
         prompter = FakePrompter();
@@ -234,12 +239,23 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("outAfter");
         const QString dump = kSamples + "content.rdf.u8";
-        QTest::newRow("no input") << "" << "o.txt" << true << "" << "Please select file name to parse" << "o.txt";
-        QTest::newRow("input missing") << "/no/such.u8" << "o.txt" << true << "" << "RDF file not found" << "o.txt";
-        QTest::newRow("no fields") << dump << "o.txt" << false << "" << "Please specify output fields" << "o.txt";
-        QTest::newRow("split 999") << dump << "o.txt" << true << "999" << "Minimum file split is in 1000 rows"
+        QTest::newRow("no input") << ""
+                                  << "o.txt" << true << ""
+                                  << "Please select file name to parse"
+                                  << "o.txt";
+        QTest::newRow("input missing") << "/no/such.u8"
+                                       << "o.txt" << true << ""
+                                       << "RDF file not found"
+                                       << "o.txt";
+        QTest::newRow("no fields") << dump << "o.txt" << false << ""
+                                   << "Please specify output fields"
                                    << "o.txt";
-        QTest::newRow("no output") << dump << "" << true << "" << "Please enter output file" << "";
+        QTest::newRow("split 999") << dump << "o.txt" << true << "999"
+                                   << "Minimum file split is in 1000 rows"
+                                   << "o.txt";
+        QTest::newRow("no output") << dump << "" << true << ""
+                                   << "Please enter output file"
+                                   << "";
         QTest::newRow("upper-case extension")
             << dump << "r.TXT" << true << ""
             << "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
@@ -271,9 +287,11 @@ private slots:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<int>("rowAfter");
         const QStringList structure{"category_id", "name", "category_path"};
-        QTest::newRow("up from row 2") << 2 << "Up" << QStringList{"category_id", "category_path", "name"} << 1;
+        QTest::newRow("up from row 2")
+            << 2 << "Up" << QStringList{"category_id", "category_path", "name"} << 1;
         QTest::newRow("up on row 0") << 0 << "Up" << structure << 0;
-        QTest::newRow("down from row 0") << 0 << "Down" << QStringList{"name", "category_id", "category_path"} << 1;
+        QTest::newRow("down from row 0")
+            << 0 << "Down" << QStringList{"name", "category_id", "category_path"} << 1;
         QTest::newRow("down on last row") << 2 << "Down" << structure << 2;
         QTest::newRow("delete middle") << 1 << "Delete" << QStringList{"category_id", "category_path"} << 1;
     }
@@ -287,7 +305,8 @@ private slots:
         fieldGrid()->setCurrentCell(row, 0);
         fieldCommands()->click(fieldCommands()->band("fxField")->tool(tool));
         QStringList names;
-        for (int r = 0; r < fieldGrid()->rowCount(); ++r) names << fieldGrid()->item(r, 0)->text();
+        for (int r = 0; r < fieldGrid()->rowCount(); ++r)
+            names << fieldGrid()->item(r, 0)->text();
         QCOMPARE(names, after);
         QCOMPARE(fieldGrid()->currentRow(), rowAfter);
     }
@@ -427,7 +446,8 @@ private slots:
         QVERIFY(idle());
         QVERIFY(process.started.isEmpty());
         QCOMPARE(prompter.texts, QStringList{QString::fromStdString(noVerdictMessage(small.toStdString()))});
-        QVERIFY(prompter.texts.first().startsWith("No verdict: " + small + " ended within its first 1000 start tags"));
+        QVERIFY(prompter.texts.first().startsWith("No verdict: " + small +
+                                                  " ended within its first 1000 start tags"));
         QCOMPARE(main.status.last(), QString(""));
         QCOMPARE(main.states.last(), CommandState::Ready);
         QVERIFY(inputsFrame()->isEnabled());
@@ -435,9 +455,10 @@ private slots:
     }
 
     void exampleRelaunchLineRestoresAStoppedJob() {
-        w->resumeJob("/apdumhs >dn> 1 >dn> C:\\rdf\\content.rdf.u8 >dn> C:\\out\\links.txt >dn> link_id;;title; "
-                      ">dn> Top/Arts >dn> 5000 >dn> 0 >dn> 0 >dn> 9600 >dn> 7200 >dn> 0 >dn> 120 >dn> 250 >dn> 1 "
-                      ">dn> 41.5 >dn> Top/Arts >dn> Yes >dn> stop");
+        w->resumeJob(
+            "/apdumhs >dn> 1 >dn> C:\\rdf\\content.rdf.u8 >dn> C:\\out\\links.txt >dn> link_id;;title; "
+            ">dn> Top/Arts >dn> 5000 >dn> 0 >dn> 0 >dn> 9600 >dn> 7200 >dn> 0 >dn> 120 >dn> 250 >dn> 1 "
+            ">dn> 41.5 >dn> Top/Arts >dn> Yes >dn> stop");
         QCOMPARE(dumpEdit()->text(), QString("C:\\rdf\\content.rdf.u8"));
         QCOMPARE(outputEdit()->text(), QString("C:\\out\\links.txt"));
         QCOMPARE(fieldGrid()->rowCount(), 2);
@@ -462,19 +483,29 @@ private slots:
         QTest::addColumn<int>("answer"); // to the unknown-kind question: 1 Yes, 0 No
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("runs");
-        QTest::newRow("structure fits") << 0 << "structure.rdf.u8" << "ISSTRUCTURE" << 0 << "" << true;
-        QTest::newRow("content fits") << 1 << "content.rdf.u8" << "ISCONTENT" << 0 << "" << true;
+        QTest::newRow("structure fits") << 0 << "structure.rdf.u8"
+                                        << "ISSTRUCTURE" << 0 << "" << true;
+        QTest::newRow("content fits") << 1 << "content.rdf.u8"
+                                      << "ISCONTENT" << 0 << "" << true;
         QTest::newRow("structure for content")
-            << 1 << "structure.rdf.u8" << "ISSTRUCTURE" << 0
-            << "Wrong .RDF file, STRUCTURE RDF detected. Please select CONTENT RDF file.\r\nProcess aborted." << false;
+            << 1 << "structure.rdf.u8"
+            << "ISSTRUCTURE" << 0
+            << "Wrong .RDF file, STRUCTURE RDF detected. Please select CONTENT RDF file.\r\nProcess aborted."
+            << false;
         QTest::newRow("content for structure")
-            << 0 << "content.rdf.u8" << "ISCONTENT" << 0
-            << "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\r\nProcess aborted." << false;
-        QTest::newRow("unknown, yes") << 1 << "content.rdf.u8" << "ISUNKNOWN" << 1
-                                      << "Wrong .RDF file, UNKNOWN RDF format\r\ndo you want to continue?" << true;
-        QTest::newRow("unknown, no") << 1 << "content.rdf.u8" << "ISUNKNOWN" << 0
-                                     << "Wrong .RDF file, UNKNOWN RDF format\r\ndo you want to continue?" << false;
-        QTest::newRow("other reason") << 1 << "content.rdf.u8" << "whatever" << 0 << "" << false;
+            << 0 << "content.rdf.u8"
+            << "ISCONTENT" << 0
+            << "Wrong .RDF file, CONTENT RDF detected. Please select STRUCTURE RDF file.\r\nProcess aborted."
+            << false;
+        QTest::newRow("unknown, yes")
+            << 1 << "content.rdf.u8"
+            << "ISUNKNOWN" << 1 << "Wrong .RDF file, UNKNOWN RDF format\r\ndo you want to continue?" << true;
+        QTest::newRow("unknown, no") << 1 << "content.rdf.u8"
+                                     << "ISUNKNOWN" << 0
+                                     << "Wrong .RDF file, UNKNOWN RDF format\r\ndo you want to continue?"
+                                     << false;
+        QTest::newRow("other reason") << 1 << "content.rdf.u8"
+                                      << "whatever" << 0 << "" << false;
     }
     void secondLoadReasons() {
         QFETCH(int, list);
@@ -588,11 +619,14 @@ private slots:
         const QString notXml = "The file is empty or is not an XML dump.";
         const QString repair = "Tick \"Repair invalid characters\" (tallowby-cli: --repair) to read it.";
         std::string badByte = contentDump(5);
-        badByte.replace(badByte.find("Site 3<"), 6, "Site\xE9" "3");
+        badByte.replace(badByte.find("Site 3<"), 6,
+                        "Site\xE9"
+                        "3");
         QTest::newRow("empty file") << QByteArray() << true << notXml;
         QTest::newRow("plain text") << QByteArray("Top/Arts\tArts\r\n") << true << notXml;
         QTest::newRow("bad UTF-8 byte") << QByteArray::fromStdString(badByte) << false << repair;
-        QTest::newRow("tag mismatch") << QByteArray::fromStdString(contentDumpBrokenAt(5, 3)) << false << QString();
+        QTest::newRow("tag mismatch")
+            << QByteArray::fromStdString(contentDumpBrokenAt(5, 3)) << false << QString();
     }
     void failureHints() {
         QFETCH(QByteArray, dump);
@@ -603,8 +637,10 @@ private slots:
         f.write(dump);
         f.close();
         fillValidJob(1, out("dump.u8"));
-        if (kindCheck) w->parse();
-        else w->runExtraction();
+        if (kindCheck)
+            w->parse();
+        else
+            w->runExtraction();
         QVERIFY(idle());
         QCOMPARE(prompter.texts.size(), 1);
         const QString text = prompter.texts.first();
@@ -725,7 +761,8 @@ private slots:
         QVERIFY(idle());
         QCOMPARE(main.summaries.size(), 2);
         QCOMPARE(main.summaries.last().status, RunStatus::Canceled);
-        QCOMPARE(main.summaries.last().recordsFound, static_cast<std::uint64_t>(lines(readAll(out("o.txt")))));
+        QCOMPARE(main.summaries.last().recordsFound,
+                 static_cast<std::uint64_t>(lines(readAll(out("o.txt")))));
         QVERIFY(inputsFrame()->isEnabled());
     }
 
@@ -777,8 +814,8 @@ private slots:
         QCOMPARE(main.dialogs.last.title, QString("Open RDF File"));
         const QStringList parts = main.dialogs.last.filter.split('|');
         QCOMPARE(parts.size(), 4);
-        QCOMPARE(parts.at(1).split(';'), (QStringList{"*.rdf.u8", "*.rdf", "*.u8", "*.xml", "*.rdf.u8.gz", "*.rdf.gz",
-                                                      "*.u8.gz", "*.xml.gz"}));
+        QCOMPARE(parts.at(1).split(';'), (QStringList{"*.rdf.u8", "*.rdf", "*.u8", "*.xml", "*.rdf.u8.gz",
+                                                      "*.rdf.gz", "*.u8.gz", "*.xml.gz"}));
         QCOMPARE(parts.at(2), QString("All Files (*.*)"));
         QCOMPARE(parts.at(3), QString("*.*"));
     }

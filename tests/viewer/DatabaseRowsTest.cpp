@@ -5,8 +5,8 @@
 
 #include <sqlite3.h>
 
-#include "viewer/DatabaseRows.h"
 #include "TestSupport.h"
+#include "viewer/DatabaseRows.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;
@@ -25,12 +25,12 @@ void exec(const std::string& path, const std::string& sql) {
 // links: 250,000 rows "n, n * 10, 'title n'"; categories: 3 rows with gaps in rowid.
 std::string makeDatabase(const TempDir& dir) {
     const std::string path = dir.file("dmoz.sqlite");
-    exec(path,
-         "CREATE TABLE links (link_id INTEGER, category_id INTEGER, title TEXT, score REAL, note TEXT);"
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250000) "
-         "INSERT INTO links SELECT i, i * 10, 'title ' || i, i / 4.0, NULL FROM n;"
-         "CREATE TABLE categories (category_id INTEGER, name TEXT);"
-         "INSERT INTO categories (rowid, category_id, name) VALUES (5, 1, 'Top'), (9, 2, 'Arts'), (40, 3, 'Sci\xC3\xABnce');");
+    exec(path, "CREATE TABLE links (link_id INTEGER, category_id INTEGER, title TEXT, score REAL, note TEXT);"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250000) "
+               "INSERT INTO links SELECT i, i * 10, 'title ' || i, i / 4.0, NULL FROM n;"
+               "CREATE TABLE categories (category_id INTEGER, name TEXT);"
+               "INSERT INTO categories (rowid, category_id, name) VALUES (5, 1, 'Top'), (9, 2, 'Arts'), (40, "
+               "3, 'Sci\xC3\xABnce');");
     return path;
 }
 
@@ -47,7 +47,8 @@ TEST_P(DatabasePages, RowByRowid) {
     TempDir dir;
     DatabaseRows rows(makeDatabase(dir), "links");
     EXPECT_EQ(rows.rowCount(), 250000u);
-    EXPECT_EQ(rows.captions(), (std::vector<std::string>{"link_id", "category_id", "title", "score", "note"}));
+    EXPECT_EQ(rows.captions(),
+              (std::vector<std::string>{"link_id", "category_id", "title", "score", "note"}));
     EXPECT_EQ(rows.fields(GetParam().row), GetParam().fields);
 }
 

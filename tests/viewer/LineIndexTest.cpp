@@ -10,8 +10,8 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "viewer/LineIndex.h"
 #include "TestSupport.h"
+#include "viewer/LineIndex.h"
 
 using namespace tallowby;
 using tallowby::test::TempDir;

@@ -14,8 +14,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
 #include <functional>
+#include <sqlite3.h>
 #include <tuple>
 
 #include "viewer/RowSource.h"
@@ -352,9 +352,7 @@ void ViewerWindowTest::statusAndBusyCallsOfALoad() {
     QCOMPARE(m_host->status, (QStringList{"Scanning file...", expected}));
     QCOMPARE(m_host->outputsFinished, 1);
     // Loading starts busy; the page fill in between changes only the lamp.
-    QCOMPARE(
-        m_host->states,
-        (QList<State>{"viewer busy", "lamp busy", "lamp ready", "ready"}));
+    QCOMPARE(m_host->states, (QList<State>{"viewer busy", "lamp busy", "lamp ready", "ready"}));
 
     m_host->states.clear();
     QTest::mouseClick(nextButton(), Qt::LeftButton);
@@ -505,10 +503,8 @@ void ViewerWindowTest::loadFromFile() {
     QCOMPARE(r.title, QString("Load Text from File"));
     QCOMPARE(r.fileName, QString());
     QCOMPARE(r.initialFolder, QString("/remembered/folder/"));
-    QCOMPARE(
-        r.filter,
-        QString("txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
-                "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*"));
+    QCOMPARE(r.filter, QString("txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
+                               "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*"));
     QCOMPARE(r.options, FileDialogOptions(FileDialogOption::MustExist));
     QCOMPARE(m_prompter->texts, messages);
     if (opens) {
@@ -651,7 +647,7 @@ void ViewerWindowTest::pageControlsNeverOverlap() {
     QCoreApplication::processEvents();
     QCOMPARE(viewer->size(), QSize(width, height));
 
-    const QStringList names{"pageSizeLabel", "pageSizeEdit", "startRowEdit",
+    const QStringList names{"pageSizeLabel",  "pageSizeEdit",   "startRowEdit",
                             "lineCountLabel", "previousButton", "nextButton"};
     QList<QRect> places;
     for (const QString& name : names) {
@@ -660,19 +656,19 @@ void ViewerWindowTest::pageControlsNeverOverlap() {
         QVERIFY2(control->isVisibleTo(viewer), qPrintable(name));
         const QRect place(control->mapTo(viewer, QPoint(0, 0)), control->size());
         places << place;
-        QVERIFY2(viewer->rect().contains(place),
-                 qPrintable(QString("%1 at %2,%3 %4x%5 outside %6 wide")
-                                .arg(name)
-                                .arg(place.x())
-                                .arg(place.y())
-                                .arg(place.width())
-                                .arg(place.height())
-                                .arg(width)));
+        QVERIFY2(viewer->rect().contains(place), qPrintable(QString("%1 at %2,%3 %4x%5 outside %6 wide")
+                                                                .arg(name)
+                                                                .arg(place.x())
+                                                                .arg(place.y())
+                                                                .arg(place.width())
+                                                                .arg(place.height())
+                                                                .arg(width)));
         QVERIFY2(viewer->childAt(place.center()) == control, qPrintable(name + " is covered"));
         if (auto* label = qobject_cast<QLabel*>(control)) {
             const int shown = label->contentsRect().width();
             const int needed = label->fontMetrics().horizontalAdvance(label->text());
-            QVERIFY2(shown >= needed, qPrintable(QString("%1 is cut: %2 of %3").arg(name).arg(shown).arg(needed)));
+            QVERIFY2(shown >= needed,
+                     qPrintable(QString("%1 is cut: %2 of %3").arg(name).arg(shown).arg(needed)));
         }
         if (auto* edit = qobject_cast<QLineEdit*>(control))
             QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance("0000") + 8,
@@ -718,8 +714,9 @@ void ViewerWindowTest::databaseTablePages() {
     QCOMPARE(cell(49, 1), QString("title 250"));
     QVERIFY(m_prompter->choices.isEmpty());
 
-    QCOMPARE(sqlite3_exec(db, "CREATE TABLE categories (category_id INTEGER, name TEXT);"
-                              "INSERT INTO categories VALUES (7, 'Arts');",
+    QCOMPARE(sqlite3_exec(db,
+                          "CREATE TABLE categories (category_id INTEGER, name TEXT);"
+                          "INSERT INTO categories VALUES (7, 'Arts');",
                           nullptr, nullptr, nullptr),
              SQLITE_OK);
     sqlite3_close(db);

@@ -27,8 +27,7 @@ struct ToolDef {
     const char* caption;
 };
 
-void addTools(CommandBar& bar, CommandBand* band, std::initializer_list<ToolDef> tools)
-{
+void addTools(CommandBar& bar, CommandBand* band, std::initializer_list<ToolDef> tools) {
     for (const ToolDef& t : tools)
         bar.addTool(band, QString::fromLatin1(t.key), QString::fromLatin1(t.caption));
 }
@@ -42,13 +41,21 @@ const ToolDef introduction{"mIntroduction", "&Introduction"};
 const ToolDef about{"mAbout", "&About"};
 
 // The main window's bands as its window lays them out.
-void buildMainLayout(CommandBar& bar)
-{
+void buildMainLayout(CommandBar& bar) {
     addTools(bar, bar.addBand("menubar", "menubar", Kind::MenuBar),
              {{"mFile", "&File"}, {"mTask", "&Task"}, {"mHelp", "&Help"}});
     addTools(bar, bar.addBand("toolbar", "toolbar", Kind::ToolBar),
-             {{"mParse", "&Parse"}, {"mView", "&View"}, sep, newPrj, loadPrj, savePrj, sep, loadFromFile, sep,
-              introduction, about});
+             {{"mParse", "&Parse"},
+              {"mView", "&View"},
+              sep,
+              newPrj,
+              loadPrj,
+              savePrj,
+              sep,
+              loadFromFile,
+              sep,
+              introduction,
+              about});
     CommandBand* tbar = bar.addBand("tbar", "tbar", Kind::ChildBands);
     addTools(bar, bar.addChildBand(tbar, "mParse", "Parse"), {newPrj, loadPrj, savePrj});
     addTools(bar, bar.addChildBand(tbar, "mView", "View"), {loadFromFile});
@@ -60,16 +67,14 @@ void buildMainLayout(CommandBar& bar)
 }
 
 // "tbar/mView" names a child band, anything else a band of the bar.
-CommandBand* bandAt(const CommandBar& bar, const QString& path)
-{
+CommandBand* bandAt(const CommandBar& bar, const QString& path) {
     const QStringList parts = path.split('/');
     CommandBand* band = bar.band(parts.at(0));
     return band && parts.size() > 1 ? band->childBand(parts.at(1)) : band;
 }
 
 // A widget's actions as text: captions joined by '|', '-' for a separator.
-QString shapeOf(const QList<QAction*>& actions)
-{
+QString shapeOf(const QList<QAction*>& actions) {
     QStringList texts;
     for (const QAction* a : actions)
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -87,16 +92,14 @@ struct MainBar {
     std::vector<CommandTool*> clicks;
     std::vector<CommandBand*> changes;
 
-    MainBar()
-    {
+    MainBar() {
         buildMainLayout(bar);
         QObject::connect(&bar, &CommandBar::toolClick, &bar, [this](CommandTool* t) { clicks.push_back(t); });
         QObject::connect(&bar, &CommandBar::childBandChange, &bar,
                          [this](CommandBand* b) { changes.push_back(b); });
     }
 
-    void createWidgets()
-    {
+    void createWidgets() {
         auto* layout = new QVBoxLayout(&window);
         menuBar = bar.createMenuBar("menubar", &window);
         layout->setMenuBar(menuBar);
@@ -106,8 +109,7 @@ struct MainBar {
         layout->addWidget(strip);
     }
 
-    bool show()
-    {
+    bool show() {
         window.show();
         return QTest::qWaitForWindowExposed(&window);
     }
@@ -117,40 +119,36 @@ struct MainBar {
     QStackedWidget* pages() const { return strip->findChild<QStackedWidget*>(); }
     QToolBar* page(int i) const { return qobject_cast<QToolBar*>(pages()->widget(i)); }
 
-    QMenu* menu(const QString& title) const
-    {
+    QMenu* menu(const QString& title) const {
         for (QAction* a : menuBar->actions()) {
-            if (a->text() == title)
-                return a->menu();
+            if (a->text() == title) return a->menu();
         }
         return nullptr;
     }
 
     // The widget's list of actions named by "menubar", "toolbar",
     // "menu:<title>" or "page:<position>".
-    QList<QAction*> actionsOf(const QString& where) const
-    {
-        if (where == "menubar")
-            return menuBar->actions();
-        if (where == "toolbar")
-            return toolBar->actions();
+    QList<QAction*> actionsOf(const QString& where) const {
+        if (where == "menubar") return menuBar->actions();
+        if (where == "toolbar") return toolBar->actions();
         if (where.startsWith("menu:")) {
             QMenu* m = menu(where.mid(5));
             return m ? m->actions() : QList<QAction*>();
         }
-        if (where.startsWith("page:"))
-            return page(where.mid(5).toInt())->actions();
+        if (where.startsWith("page:")) return page(where.mid(5).toInt())->actions();
         return {};
     }
 
-    void clickTab(int index) { QTest::mouseClick(tabs(), Qt::LeftButton, {}, tabs()->tabRect(index).center()); }
+    void clickTab(int index) {
+        QTest::mouseClick(tabs(), Qt::LeftButton, {}, tabs()->tabRect(index).center());
+    }
 };
 
 } // namespace
 
 class CommandBarTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void bandsByKeyAndPosition_data();
     void bandsByKeyAndPosition();
     void childBandsByKeyAndPosition_data();
@@ -192,8 +190,7 @@ private slots:
 
 // ------------------------------------------------------------------- lookup
 
-void CommandBarTest::bandsByKeyAndPosition_data()
-{
+void CommandBarTest::bandsByKeyAndPosition_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("position");
     QTest::addColumn<Kind>("kind");
@@ -210,8 +207,7 @@ void CommandBarTest::bandsByKeyAndPosition_data()
     QTest::newRow("mHelp") << "mHelp" << 5 << Kind::Popup << "Help" << 3 << 0;
 }
 
-void CommandBarTest::bandsByKeyAndPosition()
-{
+void CommandBarTest::bandsByKeyAndPosition() {
     QFETCH(QString, key);
     QFETCH(int, position);
     QFETCH(Kind, kind);
@@ -234,20 +230,21 @@ void CommandBarTest::bandsByKeyAndPosition()
     QCOMPARE(band->parentBand(), nullptr);
 }
 
-void CommandBarTest::childBandsByKeyAndPosition_data()
-{
+void CommandBarTest::childBandsByKeyAndPosition_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("tools");
 
-    QTest::newRow("parse") << "mParse" << 0 << "Parse" << "mNewPrj|mLoadPrj|mSavePrj";
-    QTest::newRow("view") << "mView" << 1 << "View" << "mLoadFromFile";
-    QTest::newRow("help") << "mHelp" << 2 << "Help" << "mIntroduction|mAbout";
+    QTest::newRow("parse") << "mParse" << 0 << "Parse"
+                           << "mNewPrj|mLoadPrj|mSavePrj";
+    QTest::newRow("view") << "mView" << 1 << "View"
+                          << "mLoadFromFile";
+    QTest::newRow("help") << "mHelp" << 2 << "Help"
+                          << "mIntroduction|mAbout";
 }
 
-void CommandBarTest::childBandsByKeyAndPosition()
-{
+void CommandBarTest::childBandsByKeyAndPosition() {
     QFETCH(QString, key);
     QFETCH(int, position);
     QFETCH(QString, caption);
@@ -269,23 +266,27 @@ void CommandBarTest::childBandsByKeyAndPosition()
     QCOMPARE(keys.join('|'), tools);
 }
 
-void CommandBarTest::toolsByKeyAndPosition_data()
-{
+void CommandBarTest::toolsByKeyAndPosition_data() {
     QTest::addColumn<QString>("band");
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("menu bar entry") << "menubar" << "mHelp" << 2 << "&Help";
-    QTest::newRow("tool bar") << "toolbar" << "mLoadFromFile" << 7 << "Load from &file";
-    QTest::newRow("first of several separators") << "toolbar" << "mSpt" << 2 << "";
-    QTest::newRow("child band") << "tbar/mHelp" << "mAbout" << 1 << "&About";
-    QTest::newRow("popup") << "mFile" << "mExit" << 3 << "E&xit";
-    QTest::newRow("popup separator") << "mHelp" << "mSpt" << 1 << "";
+    QTest::newRow("menu bar entry") << "menubar"
+                                    << "mHelp" << 2 << "&Help";
+    QTest::newRow("tool bar") << "toolbar"
+                              << "mLoadFromFile" << 7 << "Load from &file";
+    QTest::newRow("first of several separators") << "toolbar"
+                                                 << "mSpt" << 2 << "";
+    QTest::newRow("child band") << "tbar/mHelp"
+                                << "mAbout" << 1 << "&About";
+    QTest::newRow("popup") << "mFile"
+                           << "mExit" << 3 << "E&xit";
+    QTest::newRow("popup separator") << "mHelp"
+                                     << "mSpt" << 1 << "";
 }
 
-void CommandBarTest::toolsByKeyAndPosition()
-{
+void CommandBarTest::toolsByKeyAndPosition() {
     QFETCH(QString, band);
     QFETCH(QString, key);
     QFETCH(int, position);
@@ -313,26 +314,28 @@ void CommandBarTest::toolsByKeyAndPosition()
     }
 }
 
-void CommandBarTest::captionWithoutAccessKey_data()
-{
+void CommandBarTest::captionWithoutAccessKey_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("marked letter") << "Load from &file" << "Load from file";
-    QTest::newRow("first letter") << "&About" << "About";
-    QTest::newRow("escaped ampersand") << "Tom && &Jerry" << "Tom & Jerry";
-    QTest::newRow("none") << "Default" << "Default";
-    QTest::newRow("trailing") << "odd&" << "odd";
+    QTest::newRow("marked letter") << "Load from &file"
+                                   << "Load from file";
+    QTest::newRow("first letter") << "&About"
+                                  << "About";
+    QTest::newRow("escaped ampersand") << "Tom && &Jerry"
+                                       << "Tom & Jerry";
+    QTest::newRow("none") << "Default"
+                          << "Default";
+    QTest::newRow("trailing") << "odd&"
+                              << "odd";
 }
 
-void CommandBarTest::captionWithoutAccessKey()
-{
+void CommandBarTest::captionWithoutAccessKey() {
     QFETCH(QString, caption);
     QFETCH(QString, shown);
     QCOMPARE(withoutAccessKey(caption), shown);
 }
 
-void CommandBarTest::lookupMisses()
-{
+void CommandBarTest::lookupMisses() {
     CommandBar bar;
     buildMainLayout(bar);
     QCOMPARE(bar.band("nope"), nullptr);
@@ -354,8 +357,7 @@ void CommandBarTest::lookupMisses()
     QCOMPARE(std::set<CommandTool*>(all.begin(), all.end()).size(), all.size());
 }
 
-void CommandBarTest::sameKeyInSeveralBandsIsSeparateTools_data()
-{
+void CommandBarTest::sameKeyInSeveralBandsIsSeparateTools_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("bands");
 
@@ -364,8 +366,7 @@ void CommandBarTest::sameKeyInSeveralBandsIsSeparateTools_data()
     QTest::newRow("parse") << "mParse" << QStringList{"toolbar", "mFile"};
 }
 
-void CommandBarTest::sameKeyInSeveralBandsIsSeparateTools()
-{
+void CommandBarTest::sameKeyInSeveralBandsIsSeparateTools() {
     QFETCH(QString, key);
     QFETCH(QStringList, bands);
 
@@ -393,26 +394,31 @@ void CommandBarTest::sameKeyInSeveralBandsIsSeparateTools()
 
 // ------------------------------------------------------------------ widgets
 
-void CommandBarTest::widgetsShowTheBands_data()
-{
+void CommandBarTest::widgetsShowTheBands_data() {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("shape");
 
-    QTest::newRow("menu bar") << "menubar" << "&File|&Task|&Help";
-    QTest::newRow("file menu") << "menu:&File" << "&Parse|&View|-|E&xit";
-    QTest::newRow("task menu") << "menu:&Task" << "&New Project|&Load Project|&Save Project|-|Load from &file";
-    QTest::newRow("help menu") << "menu:&Help" << "&Introduction|-|&About";
+    QTest::newRow("menu bar") << "menubar"
+                              << "&File|&Task|&Help";
+    QTest::newRow("file menu") << "menu:&File"
+                               << "&Parse|&View|-|E&xit";
+    QTest::newRow("task menu") << "menu:&Task"
+                               << "&New Project|&Load Project|&Save Project|-|Load from &file";
+    QTest::newRow("help menu") << "menu:&Help"
+                               << "&Introduction|-|&About";
     // Tool bars carry no access keys of their own: their commands are in the menus.
     QTest::newRow("tool bar") << "toolbar"
                               << "Parse|View|-|New Project|Load Project|Save Project|-|Load from file|-|"
                                  "Introduction|About";
-    QTest::newRow("strip page 0") << "page:0" << "New Project|Load Project|Save Project";
-    QTest::newRow("strip page 1") << "page:1" << "Load from file";
-    QTest::newRow("strip page 2") << "page:2" << "Introduction|About";
+    QTest::newRow("strip page 0") << "page:0"
+                                  << "New Project|Load Project|Save Project";
+    QTest::newRow("strip page 1") << "page:1"
+                                  << "Load from file";
+    QTest::newRow("strip page 2") << "page:2"
+                                  << "Introduction|About";
 }
 
-void CommandBarTest::widgetsShowTheBands()
-{
+void CommandBarTest::widgetsShowTheBands() {
     QFETCH(QString, where);
     QFETCH(QString, shape);
 
@@ -428,25 +434,31 @@ void CommandBarTest::widgetsShowTheBands()
     QCOMPARE(f.pages()->count(), 3);
 }
 
-void CommandBarTest::widgetActionsReportTheirTool_data()
-{
+void CommandBarTest::widgetActionsReportTheirTool_data() {
     QTest::addColumn<QString>("where");
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("band");
     QTest::addColumn<QString>("key");
 
-    QTest::newRow("file menu exit") << "menu:&File" << 3 << "mFile" << "mExit";
-    QTest::newRow("task menu new project") << "menu:&Task" << 0 << "mTask" << "mNewPrj";
-    QTest::newRow("help menu about") << "menu:&Help" << 2 << "mHelp" << "mAbout";
-    QTest::newRow("tool bar new project") << "toolbar" << 3 << "toolbar" << "mNewPrj";
-    QTest::newRow("tool bar load from file") << "toolbar" << 7 << "toolbar" << "mLoadFromFile";
-    QTest::newRow("strip parse new project") << "page:0" << 0 << "tbar/mParse" << "mNewPrj";
-    QTest::newRow("strip view load from file") << "page:1" << 0 << "tbar/mView" << "mLoadFromFile";
-    QTest::newRow("strip help about") << "page:2" << 1 << "tbar/mHelp" << "mAbout";
+    QTest::newRow("file menu exit") << "menu:&File" << 3 << "mFile"
+                                    << "mExit";
+    QTest::newRow("task menu new project") << "menu:&Task" << 0 << "mTask"
+                                           << "mNewPrj";
+    QTest::newRow("help menu about") << "menu:&Help" << 2 << "mHelp"
+                                     << "mAbout";
+    QTest::newRow("tool bar new project") << "toolbar" << 3 << "toolbar"
+                                          << "mNewPrj";
+    QTest::newRow("tool bar load from file") << "toolbar" << 7 << "toolbar"
+                                             << "mLoadFromFile";
+    QTest::newRow("strip parse new project") << "page:0" << 0 << "tbar/mParse"
+                                             << "mNewPrj";
+    QTest::newRow("strip view load from file") << "page:1" << 0 << "tbar/mView"
+                                               << "mLoadFromFile";
+    QTest::newRow("strip help about") << "page:2" << 1 << "tbar/mHelp"
+                                      << "mAbout";
 }
 
-void CommandBarTest::widgetActionsReportTheirTool()
-{
+void CommandBarTest::widgetActionsReportTheirTool() {
     QFETCH(QString, where);
     QFETCH(int, position);
     QFETCH(QString, band);
@@ -468,11 +480,9 @@ void CommandBarTest::widgetActionsReportTheirTool()
     } else {
         // Press the button itself, as the user would; a strip page's
         // buttons can only be pressed while it is showing.
-        if (where.startsWith("page:"))
-            f.tbar()->setCurrentChildBand(expected->band());
+        if (where.startsWith("page:")) f.tbar()->setCurrentChildBand(expected->band());
         auto* toolBar = qobject_cast<QToolBar*>(f.pages()->currentWidget());
-        if (where == "toolbar")
-            toolBar = f.toolBar;
+        if (where == "toolbar") toolBar = f.toolBar;
         auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action));
         QVERIFY(button && button->isVisible());
         // The caption without an access key of its own: the menus have it.
@@ -486,8 +496,7 @@ void CommandBarTest::widgetActionsReportTheirTool()
 
 enum class Route { Click, Trigger, Button };
 
-void CommandBarTest::disabledToolIsNotClickable_data()
-{
+void CommandBarTest::disabledToolIsNotClickable_data() {
     QTest::addColumn<Route>("route");
     QTest::addColumn<bool>("disableFirst");
 
@@ -498,8 +507,7 @@ void CommandBarTest::disabledToolIsNotClickable_data()
     QTest::newRow("action trigger, disabled before the widgets") << Route::Trigger << true;
 }
 
-void CommandBarTest::disabledToolIsNotClickable()
-{
+void CommandBarTest::disabledToolIsNotClickable() {
     QFETCH(Route, route);
     QFETCH(bool, disableFirst);
 
@@ -507,22 +515,27 @@ void CommandBarTest::disabledToolIsNotClickable()
     CommandTool* onToolBar = f.bar.band("toolbar")->tool("mNewPrj");
     CommandTool* onStrip = f.tbar()->childBand("mParse")->tool("mNewPrj");
     CommandTool* inMenu = f.bar.band("mTask")->tool("mNewPrj");
-    if (disableFirst)
-        onToolBar->setEnabled(false);
+    if (disableFirst) onToolBar->setEnabled(false);
     f.createWidgets();
     QVERIFY(f.show());
-    if (!disableFirst)
-        onToolBar->setEnabled(false);
+    if (!disableFirst) onToolBar->setEnabled(false);
 
     auto buttonOf = [&f](CommandTool* tool) -> QWidget* {
-        QToolBar* owner = tool->band() == f.bar.band("toolbar") ? f.toolBar : f.page(tool->band()->position());
+        QToolBar* owner =
+            tool->band() == f.bar.band("toolbar") ? f.toolBar : f.page(tool->band()->position());
         return owner->widgetForAction(tool->action());
     };
     auto press = [&](CommandTool* tool) {
         switch (route) {
-        case Route::Click: f.bar.click(tool); break;
-        case Route::Trigger: tool->action()->trigger(); break;
-        case Route::Button: QTest::mouseClick(buttonOf(tool), Qt::LeftButton); break;
+        case Route::Click:
+            f.bar.click(tool);
+            break;
+        case Route::Trigger:
+            tool->action()->trigger();
+            break;
+        case Route::Button:
+            QTest::mouseClick(buttonOf(tool), Qt::LeftButton);
+            break;
         }
     };
 
@@ -553,8 +566,7 @@ void CommandBarTest::disabledToolIsNotClickable()
     QVERIFY(f.clicks.empty());
 }
 
-void CommandBarTest::recalcLayoutPutsWidgetsRight()
-{
+void CommandBarTest::recalcLayoutPutsWidgetsRight() {
     MainBar f;
     f.createWidgets();
     CommandTool* exit = f.bar.band("mFile")->tool("mExit");
@@ -582,22 +594,19 @@ void CommandBarTest::recalcLayoutPutsWidgetsRight()
 
 // -------------------------------------------------------------- child bands
 
-void CommandBarTest::currentChildBandFromProgram_data()
-{
+void CommandBarTest::currentChildBandFromProgram_data() {
     QTest::addColumn<bool>("stripFirst");
     QTest::newRow("strip exists") << true;
     QTest::newRow("strip made afterwards") << false;
 }
 
-void CommandBarTest::currentChildBandFromProgram()
-{
+void CommandBarTest::currentChildBandFromProgram() {
     QFETCH(bool, stripFirst);
 
     MainBar f;
     CommandBand* tbar = f.tbar();
     QCOMPARE(tbar->currentChildBand(), tbar->childBand(0));
-    if (stripFirst)
-        f.createWidgets();
+    if (stripFirst) f.createWidgets();
 
     CommandBand* help = tbar->childBand("mHelp");
     tbar->setCurrentChildBand(help);
@@ -612,8 +621,7 @@ void CommandBarTest::currentChildBandFromProgram()
     QCOMPARE(tbar->currentChildBand(), help);
     QCOMPARE(f.changes.size(), std::size_t(1));
 
-    if (!stripFirst)
-        f.createWidgets();
+    if (!stripFirst) f.createWidgets();
     QCOMPARE(f.tabs()->currentIndex(), 2);
     QCOMPARE(f.pages()->currentWidget(), f.page(2));
 
@@ -623,8 +631,7 @@ void CommandBarTest::currentChildBandFromProgram()
     QCOMPARE(f.pages()->currentIndex(), 0);
 }
 
-void CommandBarTest::userPicksChildBandByTab()
-{
+void CommandBarTest::userPicksChildBandByTab() {
     MainBar f;
     f.createWidgets();
     QVERIFY(f.show());
@@ -641,8 +648,7 @@ void CommandBarTest::userPicksChildBandByTab()
     QCOMPARE(f.changes.size(), std::size_t(1));
 }
 
-void CommandBarTest::unavailableChildBandRefusesTheUser_data()
-{
+void CommandBarTest::unavailableChildBandRefusesTheUser_data() {
     QTest::addColumn<bool>("byKeyboard");
     QTest::addColumn<int>("landsOn");
 
@@ -651,8 +657,7 @@ void CommandBarTest::unavailableChildBandRefusesTheUser_data()
     QTest::newRow("arrow key past it") << true << 2;
 }
 
-void CommandBarTest::unavailableChildBandRefusesTheUser()
-{
+void CommandBarTest::unavailableChildBandRefusesTheUser() {
     QFETCH(bool, byKeyboard);
     QFETCH(int, landsOn);
 
@@ -693,8 +698,7 @@ void CommandBarTest::unavailableChildBandRefusesTheUser()
     QCOMPARE(f.changes, std::vector<CommandBand*>{view});
 }
 
-void CommandBarTest::currentChildBandStaysWhenMadeUnavailable()
-{
+void CommandBarTest::currentChildBandStaysWhenMadeUnavailable() {
     // QTabBar moves off a tab that gets disabled; the bar must not follow.
     MainBar f;
     f.createWidgets();
@@ -710,8 +714,7 @@ void CommandBarTest::currentChildBandStaysWhenMadeUnavailable()
 
 // ---------------------------------------------------------- size, lifetime
 
-void CommandBarTest::bandSizeIsItsWidgetSize()
-{
+void CommandBarTest::bandSizeIsItsWidgetSize() {
     MainBar f;
     QCOMPARE(f.tbar()->size(), QSize(0, 0));
     QCOMPARE(f.bar.band("toolbar")->size(), QSize(0, 0));
@@ -735,15 +738,13 @@ void CommandBarTest::bandSizeIsItsWidgetSize()
     QCOMPARE(f.tbar()->childBand(0)->size(), QSize(0, 0));
 }
 
-void CommandBarTest::widgetsAndBarOutliveEachOther_data()
-{
+void CommandBarTest::widgetsAndBarOutliveEachOther_data() {
     QTest::addColumn<bool>("windowFirst");
     QTest::newRow("window closes first") << true;
     QTest::newRow("bar goes first") << false;
 }
 
-void CommandBarTest::widgetsAndBarOutliveEachOther()
-{
+void CommandBarTest::widgetsAndBarOutliveEachOther() {
     QFETCH(bool, windowFirst);
 
     auto bar = std::make_unique<CommandBar>();
@@ -778,8 +779,7 @@ void CommandBarTest::widgetsAndBarOutliveEachOther()
 
 // ---------------------------------------------------------------- field bar
 
-void CommandBarTest::fieldBarToolIds_data()
-{
+void CommandBarTest::fieldBarToolIds_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("id");
 
@@ -788,8 +788,7 @@ void CommandBarTest::fieldBarToolIds_data()
         QTest::newRow(key) << QString::fromLatin1(key) << id++;
 }
 
-void CommandBarTest::fieldBarToolIds()
-{
+void CommandBarTest::fieldBarToolIds() {
     QFETCH(QString, key);
     QFETCH(int, id);
 
@@ -824,8 +823,7 @@ void CommandBarTest::fieldBarToolIds()
 
 // A key for a command that sits in several bands runs it once, through the
 // first of its tools that is enabled, and not at all while none is.
-void CommandBarTest::shortcutRunsOneEnabledTool()
-{
+void CommandBarTest::shortcutRunsOneEnabledTool() {
     CommandBar bar;
     buildMainLayout(bar);
     QWidget window;
@@ -865,8 +863,7 @@ void CommandBarTest::shortcutRunsOneEnabledTool()
 // A slot connected to a key runs for a click of any of its tools, in every
 // band, by the user, a shortcut or the program; never for a disabled tool,
 // a separator or a tool of another key.
-void CommandBarTest::connectedToolsRunTheirSlot()
-{
+void CommandBarTest::connectedToolsRunTheirSlot() {
     CommandBar bar;
     buildMainLayout(bar);
     QWidget window;
@@ -909,8 +906,7 @@ void CommandBarTest::connectedToolsRunTheirSlot()
 // A window's own tool bar may keep its captions' access keys: the key is
 // the tool's, the caption is shown with the key marked, and Alt+letter
 // clicks it. Without the switch the same caption loses its key.
-void CommandBarTest::toolBarThatKeepsAccessKeys()
-{
+void CommandBarTest::toolBarThatKeepsAccessKeys() {
     CommandBar bar;
     CommandBand* own = bar.addBand("fxField", "fxField", Kind::ToolBar);
     own->setKeepsAccessKeys(true);

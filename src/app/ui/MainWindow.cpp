@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTableWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -19,17 +18,18 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
-#include "widgets/CommandBar.h"
-#include "app/ui/QtServices.h"
-#include "job/RelaunchLine.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/IntroView.h"
+#include "app/ui/QtServices.h"
 #include "app/ui/SummaryDialog.h"
+#include "job/RelaunchLine.h"
 #include "viewer/ui/ViewerWindow.h"
+#include "widgets/CommandBar.h"
 
 namespace tallowby {
 
@@ -50,13 +50,16 @@ QPixmap lamp(const QColor& color) {
 // separator's blank must stay, and a file name may end in a blank.
 QString withoutLeadingBlanks(const QString& text) {
     qsizetype first = 0;
-    while (first < text.size() && text[first] == QLatin1Char(' ')) ++first;
+    while (first < text.size() && text[first] == QLatin1Char(' '))
+        ++first;
     return text.mid(first);
 }
 
 } // namespace
 
-QString argumentTextOf(const QStringList& arguments) { return arguments.mid(1).join(QLatin1Char(' ')); }
+QString argumentTextOf(const QStringList& arguments) {
+    return arguments.mid(1).join(QLatin1Char(' '));
+}
 
 MainWindow::MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock,
                        InstanceLock& lock, const QString& configFolder, LinkOpener* links, QWidget* parent)
@@ -150,18 +153,18 @@ void MainWindow::buildCommandBar() {
     m_commands->addTool(menubar, "mHelp", "&Help");
 
     CommandBand* toolbar = m_commands->addBand("toolbar", "toolbar", K::ToolBar);
-    for (auto [key, caption] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"mParse", "&Parse"},
-             {"mView", "&View"},
-             {"mSpt", ""},
-             {"mNewPrj", "&New Project"},
-             {"mLoadPrj", "&Load Project"},
-             {"mSavePrj", "&Save Project"},
-             {"mSpt", ""},
-             {"mLoadFromFile", "Load from &file"},
-             {"mSpt", ""},
-             {"mIntroduction", "&Introduction"},
-             {"mAbout", "&About"}})
+    for (auto [key, caption] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"mParse", "&Parse"},
+                                                                    {"mView", "&View"},
+                                                                    {"mSpt", ""},
+                                                                    {"mNewPrj", "&New Project"},
+                                                                    {"mLoadPrj", "&Load Project"},
+                                                                    {"mSavePrj", "&Save Project"},
+                                                                    {"mSpt", ""},
+                                                                    {"mLoadFromFile", "Load from &file"},
+                                                                    {"mSpt", ""},
+                                                                    {"mIntroduction", "&Introduction"},
+                                                                    {"mAbout", "&About"}})
         m_commands->addTool(toolbar, key, caption);
 
     CommandBand* tbar = m_commands->addBand("tbar", "tbar", K::ChildBands);
@@ -252,7 +255,8 @@ bool MainWindow::start(const QString& argumentText) {
 QSize MainWindow::startFrameSize() const {
     const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     const double tpp = twipsPerPixel();
-    return {std::min(static_cast<int>(9600 / tpp), area.width()), std::min(static_cast<int>(7200 / tpp), area.height())};
+    return {std::min(static_cast<int>(9600 / tpp), area.width()),
+            std::min(static_cast<int>(7200 / tpp), area.height())};
 }
 
 QSize MainWindow::startClientSize() const {
@@ -267,7 +271,8 @@ void MainWindow::placeFrame() {
     const QSize frame = startFrameSize();
     resize(startClientSize());
     // For a top-level window move() places the frame's corner.
-    move(area.left() + area.width() / 2 - frame.width() / 2, area.top() + area.height() / 2 - frame.height() / 2);
+    move(area.left() + area.width() / 2 - frame.width() / 2,
+         area.top() + area.height() / 2 - frame.height() / 2);
 }
 
 void MainWindow::finishStart() {
@@ -286,7 +291,9 @@ QString MainWindow::fileArgument() const {
 }
 
 namespace {
-bool isProjectFile(const QString& path) { return path.endsWith(".mqp", Qt::CaseInsensitive); }
+bool isProjectFile(const QString& path) {
+    return path.endsWith(".mqp", Qt::CaseInsensitive);
+}
 } // namespace
 
 void MainWindow::openFile(const QString& path) {
@@ -320,7 +327,9 @@ void MainWindow::receiveFile(const QString& path) {
     if (QFileInfo(path).isFile()) openFile(path);
 }
 
-void MainWindow::finishRunningOutput() { m_jobWindow->finishOutput(); }
+void MainWindow::finishRunningOutput() {
+    m_jobWindow->finishOutput();
+}
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
@@ -397,7 +406,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---- services -----------------------------------------------------------------------
 
-void MainWindow::setStatusText(const QString& text) { m_statusLabel->setText(text); }
+void MainWindow::setStatusText(const QString& text) {
+    m_statusLabel->setText(text);
+}
 
 void MainWindow::setLamp(Lamp lamp) {
     m_lampGreen = lamp == Lamp::Ready;
@@ -412,7 +423,8 @@ void MainWindow::setCommandState(CommandState state) {
         state == CommandState::ViewerBusy || (ready && m_commandState == CommandState::ViewerBusy);
     m_commandState = state;
     setLamp(ready ? Lamp::Ready : Lamp::Busy);
-    for (CommandTool* t : m_commands->allTools()) t->setEnabled(ready);
+    for (CommandTool* t : m_commands->allTools())
+        t->setEnabled(ready);
     if (CommandBand* tbar = m_commands->band("tbar")) {
         for (int p = 0; p < tbar->childBandCount(); ++p) {
             CommandBand* child = tbar->childBand(p);
@@ -424,8 +436,10 @@ void MainWindow::setCommandState(CommandState state) {
     m_commands->recalcLayout();
     // STOP belongs to a job run: a viewer that loads only keeps PARSE and
     // the job's inputs out of reach until it is done.
-    if (viewerCall) m_jobWindow->setInputsEnabled(ready);
-    else m_jobWindow->setBusyLook(!ready);
+    if (viewerCall)
+        m_jobWindow->setInputsEnabled(ready);
+    else
+        m_jobWindow->setBusyLook(!ready);
 }
 
 void MainWindow::saveFolders() {
@@ -440,7 +454,9 @@ double MainWindow::twipsPerPixel() const {
     return 1440.0 / dpi;
 }
 
-QRect MainWindow::placement() const { return geometry(); }
+QRect MainWindow::placement() const {
+    return geometry();
+}
 
 Qt::WindowStates MainWindow::placementState() const {
     return windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
@@ -448,18 +464,25 @@ Qt::WindowStates MainWindow::placementState() const {
 
 void MainWindow::setPlacement(const QRect& geometry, Qt::WindowStates state) {
     if (geometry.width() > 0 && geometry.height() > 0) setGeometry(geometry);
-    if (state & Qt::WindowMinimized) setWindowState(Qt::WindowMinimized);
-    else if (state & Qt::WindowMaximized) setWindowState(Qt::WindowMaximized);
-    else setWindowState(Qt::WindowNoState);
+    if (state & Qt::WindowMinimized)
+        setWindowState(Qt::WindowMinimized);
+    else if (state & Qt::WindowMaximized)
+        setWindowState(Qt::WindowMaximized);
+    else
+        setWindowState(Qt::WindowNoState);
     // The job window fits the restored window as it fitted the first one,
     // once the window system has given the window its size.
     m_refitJob = true;
     m_layoutTimer->start();
 }
 
-void MainWindow::showJobWindow() { showChild(m_jobSub, true); }
+void MainWindow::showJobWindow() {
+    showChild(m_jobSub, true);
+}
 
-int MainWindow::execModal(QDialog& dialog) { return dialog.exec(); }
+int MainWindow::execModal(QDialog& dialog) {
+    return dialog.exec();
+}
 
 void MainWindow::showSummary(const RunSummary& values) {
     SummaryDialog summary(values, this);
@@ -467,7 +490,8 @@ void MainWindow::showSummary(const RunSummary& values) {
         // A job may name its output relative to where it runs; the folder
         // remembered for the next start is the absolute one.
         QFileInfo info(output);
-        m_folders.viewerFolder = folderOfChoice(info.absoluteFilePath().toStdString(), info.fileName().toStdString());
+        m_folders.viewerFolder =
+            folderOfChoice(info.absoluteFilePath().toStdString(), info.fileName().toStdString());
         saveFolders();
         m_viewer->openFile(output);
         showViewer();
@@ -490,9 +514,9 @@ void MainWindow::showProgress(double fraction, double secondsLeft) {
     } else {
         long s = static_cast<long>(secondsLeft + 0.5);
         m_timeLeftLabel->setText(QString("%1:%2:%3 left")
-                             .arg(s / 3600)
-                             .arg((s % 3600) / 60, 2, 10, QChar('0'))
-                             .arg(s % 60, 2, 10, QChar('0')));
+                                     .arg(s / 3600)
+                                     .arg((s % 3600) / 60, 2, 10, QChar('0'))
+                                     .arg(s % 60, 2, 10, QChar('0')));
     }
 }
 
@@ -602,9 +626,12 @@ void MainWindow::showAbout() {
 void MainWindow::onBandChanged(CommandBand* band) {
     if (!band) return;
     const QString key = band->key();
-    if (key == "mParse") enterView(View::Job);
-    else if (key == "mView") enterView(View::Viewer);
-    else if (key == "mHelp") setTaskStates(false, false);
+    if (key == "mParse")
+        enterView(View::Job);
+    else if (key == "mView")
+        enterView(View::Viewer);
+    else if (key == "mHelp")
+        setTaskStates(false, false);
 }
 
 } // namespace tallowby

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "job/ui/JobWindow.h"
 #include "job/RememberedFolders.h"
-#include "widgets/Services.h"
+#include "job/ui/JobWindow.h"
 #include "viewer/ui/ViewerWindow.h"
+#include "widgets/Services.h"
 
 class QLabel;
 class QMdiArea;
@@ -39,12 +39,13 @@ QString argumentTextOf(const QStringList& arguments);
 
 class MainWindow : public QMainWindow, public JobWindowHost, public ViewerHost {
     Q_OBJECT
-public:
+  public:
     // configFolder: where the remembered folders (dir.dat) are kept; links:
     // what opens the about box's links (the desktop's browser and mail
     // program when none is given).
-    MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock, InstanceLock& lock,
-               const QString& configFolder, LinkOpener* links = nullptr, QWidget* parent = nullptr);
+    MainWindow(Prompter& prompter, FileDialogs& dialogs, ProcessControl& process, Clock& clock,
+               InstanceLock& lock, const QString& configFolder, LinkOpener* links = nullptr,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Where a later start's file comes from and where this start's file
@@ -93,7 +94,7 @@ public:
     // Layout passes run so far (one per burst of resizes).
     int layoutPasses() const { return m_layoutPasses; }
 
-public slots:
+  public slots:
     // The views: the job window, the viewer, the introduction.
     void showJobView();
     void showViewer();
@@ -104,17 +105,17 @@ public slots:
     void loadFromFile();
     void showAbout();
 
-private slots:
+  private slots:
     void onBandChanged(tallowby::CommandBand* band);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Shows a modal dialog; tests replace it.
     virtual int execModal(QDialog& dialog);
 
-private:
+  private:
     void buildCommandBar();
     // The file named by the argument text, or empty when it names none.
     QString fileArgument() const;

@@ -1,10 +1,10 @@
 #include "app/ui/QtServices.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QInputDialog>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -26,11 +26,21 @@ Prompter::Answer QtPrompter::message(const QString& text, Buttons buttons, Icon 
     shown.replace("\r\n", "\n");
     box.setText(shown);
     switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -80,9 +90,9 @@ std::optional<FileChoice> QtFileDialogs::open(const FileDialogRequest& r) {
 std::optional<FileChoice> QtFileDialogs::save(const FileDialogRequest& r) {
     QString start = r.initialFolder.isEmpty() ? QString() : QDir(r.initialFolder).filePath(r.fileName);
     QFileDialog::Options options;
-    if (!r.options.testFlag(FileDialogOption::ConfirmOverwrite))
-        options |= QFileDialog::DontConfirmOverwrite;
-    QString path = QFileDialog::getSaveFileName(m_parent, r.title, start, qtFilter(r.filter), nullptr, options);
+    if (!r.options.testFlag(FileDialogOption::ConfirmOverwrite)) options |= QFileDialog::DontConfirmOverwrite;
+    QString path =
+        QFileDialog::getSaveFileName(m_parent, r.title, start, qtFilter(r.filter), nullptr, options);
     return choice(path);
 }
 
@@ -118,7 +128,9 @@ bool FileInstanceLock::acquire(bool relaunched) {
     return m_lock->tryLock(0);
 }
 
-bool FileInstanceLock::held() const { return m_lock && m_lock->isLocked(); }
+bool FileInstanceLock::held() const {
+    return m_lock && m_lock->isLocked();
+}
 
 namespace {
 constexpr qint64 kLongestPath = 64 * 1024; // a line longer than this is no path

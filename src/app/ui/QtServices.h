@@ -17,18 +17,18 @@ class QWidget;
 namespace tallowby {
 
 class QtPrompter : public Prompter {
-public:
+  public:
     explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     Answer message(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
     std::optional<int> choose(const QString& title, const QString& text, const QStringList& items) override;
 
-private:
+  private:
     QWidget* m_parent;
 };
 
 class QtFileDialogs : public FileDialogs {
-public:
+  public:
     explicit QtFileDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     std::optional<FileChoice> open(const FileDialogRequest& request) override;
@@ -36,18 +36,18 @@ public:
     // "Label (*.a)|*.a|All|*.*" as Qt's "Label (*.a);;All (*.*)".
     static QString qtFilter(const QString& filter);
 
-private:
+  private:
     QWidget* m_parent;
 };
 
 class QtProcessControl : public ProcessControl {
-public:
+  public:
     bool startSelf(const QString& argumentText) override;
     void exitNow(int status) override;
 };
 
 class SteadyClock : public Clock {
-public:
+  public:
     double seconds() override;
 };
 
@@ -58,7 +58,7 @@ QString userRuntimeFile(const QString& baseName);
 // One running copy per user; a relaunched copy takes the lock over from the
 // copy that is ending.
 class InstanceLock {
-public:
+  public:
     virtual ~InstanceLock() = default;
     // False when another copy holds the lock (never for a relaunched copy).
     virtual bool acquire(bool relaunched) = 0;
@@ -69,18 +69,18 @@ public:
 // The lock file sits in the runtime folder beside the relay's socket, so the
 // copy that holds the one may claim the other.
 class FileInstanceLock : public InstanceLock {
-public:
+  public:
     bool acquire(bool relaunched) override;
     bool held() const override;
 
-private:
+  private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
 // Passes a file named to a later start (a file manager's "Open with", a
 // double-clicked project) to the copy that runs, which opens it.
 class FileRelay {
-public:
+  public:
     using Receiver = std::function<void(const QString& path)>;
     virtual ~FileRelay() = default;
     // The running copy: every path a later start sends reaches receiver, on
@@ -95,7 +95,7 @@ public:
 // UTF-8 and the running copy answers "ok" before it acts on it, so a modal
 // box there does not keep the sender waiting.
 class LocalSocketFileRelay : public FileRelay {
-public:
+  public:
     // name: the socket (a path); empty for this user's in the runtime folder.
     explicit LocalSocketFileRelay(const QString& name = QString(), int timeoutMs = 3000);
     ~LocalSocketFileRelay() override;
@@ -105,7 +105,7 @@ public:
     bool send(const QString& path) override;
     QString name() const { return m_name; }
 
-private:
+  private:
     QString m_name;
     int m_timeoutMs;
     std::unique_ptr<QLocalServer> m_server;

@@ -1,7 +1,6 @@
 #include "app/ui/SummaryDialog.h"
 
 #include <QFrame>
-#include <algorithm>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tallowby {
 
@@ -24,10 +24,10 @@ constexpr int kCaptionWidth = 120;
 // so a long path keeps both its drive and its file name in view. text() stays
 // the full value; the tooltip shows it whole.
 class ElidedLabel : public QLabel {
-public:
+  public:
     using QLabel::QLabel;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QRect area = contentsRect();
@@ -39,10 +39,10 @@ protected:
 
 // The product name on a soft gradient across the top of the window.
 class Banner : public QWidget {
-public:
+  public:
     explicit Banner(QWidget* parent) : QWidget(parent) { setFixedHeight(56); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -114,13 +114,15 @@ SummaryDialog::SummaryDialog(const RunSummary& values, QWidget* parent)
     }
 
     QPalette status = m_values[9]->palette();
-    status.setColor(QPalette::WindowText, values.status == RunStatus::Canceled ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    status.setColor(QPalette::WindowText,
+                    values.status == RunStatus::Canceled ? QColor(255, 0, 0) : QColor(0, 0, 255));
     m_values[9]->setPalette(status);
 
     // A run that mended its dump lists where, on request.
     if (!values.repairNotes.empty()) {
         QStringList lines;
-        for (const std::string& note : values.repairNotes) lines << QString::fromStdString(note);
+        for (const std::string& note : values.repairNotes)
+            lines << QString::fromStdString(note);
         m_repairDetails = lines.join('\n');
         m_detailsButton = new QPushButton(QStringLiteral("&Details..."), this);
         m_detailsButton->setObjectName("detailsButton");

@@ -14,7 +14,7 @@ namespace tallowby {
 
 class SummaryDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit SummaryDialog(const RunSummary& values, QWidget* parent = nullptr);
 
     // What "View Result" does once the window has closed: the main window
@@ -25,11 +25,11 @@ public:
     // The ten rows, and an eleventh ("Repaired") after a run that mended its dump.
     static constexpr int kMaxRows = 11;
 
-public slots:
+  public slots:
     void viewResult();
     void showRepairDetails();
 
-private:
+  private:
     QString m_output;
     QLabel* m_captions[kMaxRows] = {};
     QLabel* m_values[kMaxRows] = {};

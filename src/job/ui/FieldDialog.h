@@ -15,7 +15,7 @@ class Prompter;
 
 class FieldDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     // fieldGrid: the job window's two-column field grid, read and written directly.
     // The dialog starts in add mode.
     FieldDialog(QTableWidget* fieldGrid, Prompter& prompter, QWidget* parent = nullptr);
@@ -25,15 +25,15 @@ public:
     void startEdit(const QString& name, const QString& value);
     bool isEditing() const { return m_editing; }
 
-public slots:
+  public slots:
     // Adds or rewrites the field and closes; an empty name does nothing,
     // a name already in the grid is refused with a message.
     void confirm();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QTableWidget* m_fieldGrid;
     Prompter& m_prompter;
     bool m_editing = false;

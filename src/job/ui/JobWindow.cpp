@@ -22,17 +22,21 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "widgets/CommandBar.h"
-#include "job/ui/FieldDialog.h"
 #include "job/ProjectFile.h"
 #include "job/RelaunchLine.h"
+#include "job/ui/FieldDialog.h"
+#include "widgets/CommandBar.h"
 
 namespace tallowby {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string s(const QString& q) {
+    return q.toStdString();
+}
 
 // The field grid's designed margin for its scroll bar: 300 twips at 96 dpi.
 constexpr int kGridMarginPx = 20;
@@ -112,8 +116,9 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
 
     m_repairCheck = new QCheckBox("Repair &invalid characters", m_inputsFrame);
     m_repairCheck->setObjectName("repairCheck");
-    m_repairCheck->setToolTip("Read bytes that are not UTF-8 as Windows-1252, drop characters XML forbids and "
-                              "escape a bare \"&\", and say what was mended");
+    m_repairCheck->setToolTip(
+        "Read bytes that are not UTF-8 as Windows-1252, drop characters XML forbids and "
+        "escape a bare \"&\", and say what was mended");
 
     auto* fieldsLabel = new QLabel("Arrange output data fields", m_inputsFrame);
     m_fieldCommands = new CommandBar(this);
@@ -125,7 +130,8 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     band->setKeepsAccessKeys(true);
     const char* keys[] = {"Default", "Add", "Edit", "Delete", "Up", "Down"};
     const char* captions[] = {"Default", "A&dd", "Edit", "Delete", "&Up", "Do&wn"};
-    for (int id = DefaultTool; id <= DownTool; ++id) m_fieldCommands->addTool(band, keys[id], captions[id], id);
+    for (int id = DefaultTool; id <= DownTool; ++id)
+        m_fieldCommands->addTool(band, keys[id], captions[id], id);
     QToolBar* fieldTools = m_fieldCommands->createToolBar("fxField", m_inputsFrame);
 
     m_fieldGrid = new QTableWidget(0, 2, m_inputsFrame);
@@ -235,14 +241,20 @@ double JobWindow::logicalDpi() const {
     return window()->logicalDpiX();
 }
 
-DumpKind JobWindow::dumpKind() const { return dumpKindFromIndex(m_kindList->currentRow()); }
+DumpKind JobWindow::dumpKind() const {
+    return dumpKindFromIndex(m_kindList->currentRow());
+}
 
-void JobWindow::setDumpKind(DumpKind kind) { m_kindList->setCurrentRow(dumpKindIndex(kind)); }
+void JobWindow::setDumpKind(DumpKind kind) {
+    m_kindList->setCurrentRow(dumpKindIndex(kind));
+}
 
 FieldList JobWindow::fieldRows() const {
     FieldList fields;
     for (int r = 0; r < m_fieldGrid->rowCount(); ++r) {
-        auto cell = [&](int c) { return m_fieldGrid->item(r, c) ? s(m_fieldGrid->item(r, c)->text()) : std::string(); };
+        auto cell = [&](int c) {
+            return m_fieldGrid->item(r, c) ? s(m_fieldGrid->item(r, c)->text()) : std::string();
+        };
         fields.push_back({cell(0), cell(1)});
     }
     return fields;
@@ -302,8 +314,8 @@ bool JobWindow::saveProject(const QString& path) {
     std::string error;
     if (writeProjectFile(s(path), settings(), &error)) return true;
     // Saving that fails silently would leave the user believing the job kept.
-    m_prompter.message(q("The project was not saved.\r\n" + error), Prompter::Buttons::Ok, Prompter::Icon::Warning,
-                       "Save Project");
+    m_prompter.message(q("The project was not saved.\r\n" + error), Prompter::Buttons::Ok,
+                       Prompter::Icon::Warning, "Save Project");
     return false;
 }
 
@@ -345,7 +357,8 @@ void JobWindow::parse() {
     m_phase = Phase::Checking;
     startWorker([this, job] {
         const JobRunner::CheckResult result = m_runner.checkKind(job);
-        QMetaObject::invokeMethod(this, [this, result] { onCheckEnded(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { onCheckEnded(result); }, Qt::QueuedConnection);
     });
 }
 
@@ -353,10 +366,15 @@ void JobWindow::onCheckEnded(const JobRunner::CheckResult& result) {
     endWorker();
     if (m_closing) return;
     switch (result.outcome) {
-    case JobRunner::CheckResult::Outcome::Verdict: handOver(verdictText(*result.verdict)); return;
-    case JobRunner::CheckResult::Outcome::Failed: showRunError(result.failure, false); return;
+    case JobRunner::CheckResult::Outcome::Verdict:
+        handOver(verdictText(*result.verdict));
+        return;
+    case JobRunner::CheckResult::Outcome::Failed:
+        showRunError(result.failure, false);
+        return;
     case JobRunner::CheckResult::Outcome::NoVerdict:
-    case JobRunner::CheckResult::Outcome::Stopped: break;
+    case JobRunner::CheckResult::Outcome::Stopped:
+        break;
     }
     // The document ended before any verdict: an XML file, but not a dump.
     m_host.setCommandState(CommandState::Ready);
@@ -448,13 +466,18 @@ void JobWindow::resumeJob(const QString& line) {
         // The relaunch line carries the verdict as its text.
         VerdictDecision v = decideVerdict(dumpKind(), verdictFromText(d.reason));
         switch (v.action) {
-        case VerdictAction::Run: runExtraction(); break;
-        case VerdictAction::WrongKind: m_prompter.message(q(v.message)); break;
+        case VerdictAction::Run:
+            runExtraction();
+            break;
+        case VerdictAction::WrongKind:
+            m_prompter.message(q(v.message));
+            break;
         case VerdictAction::AskUnknown:
             if (m_prompter.message(q(v.message), Prompter::Buttons::YesNo) == Prompter::Answer::Yes)
                 runExtraction();
             break;
-        case VerdictAction::Nothing: break;
+        case VerdictAction::Nothing:
+            break;
         }
     }
     onFieldRowChanged();
@@ -475,7 +498,8 @@ void JobWindow::runExtraction() {
     m_phase = Phase::Extracting;
     startWorker([this, job] {
         const JobRunner::ExtractionResult result = m_runner.extract(job);
-        QMetaObject::invokeMethod(this, [this, result] { onExtractionEnded(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { onExtractionEnded(result); }, Qt::QueuedConnection);
     });
 }
 
@@ -541,9 +565,8 @@ void JobWindow::finishOutput() {
 
 void JobWindow::refreshProgress() {
     const JobRunner::Progress p = m_runner.progress();
-    m_host.setStatusText(QString("current record:%1 found:%2 records")
-                             .arg(p.counts.recordsTotal)
-                             .arg(p.counts.recordsFound));
+    m_host.setStatusText(
+        QString("current record:%1 found:%2 records").arg(p.counts.recordsTotal).arg(p.counts.recordsFound));
     if (p.totalBytes > 0) {
         double fraction = static_cast<double>(p.bytesRead) / static_cast<double>(p.totalBytes);
         double elapsed = m_clock.seconds() - m_startTime;
@@ -557,7 +580,9 @@ void JobWindow::setBusyLook(bool busy) {
     m_stopFrame->setVisible(busy);
 }
 
-void JobWindow::setInputsEnabled(bool enabled) { m_inputsFrame->setEnabled(enabled); }
+void JobWindow::setInputsEnabled(bool enabled) {
+    m_inputsFrame->setEnabled(enabled);
+}
 
 // ---- the field list ----------------------------------------------------------------
 
@@ -612,8 +637,10 @@ void JobWindow::editField() {
 
 void JobWindow::deleteField() {
     if (m_fieldGrid->rowCount() == 0) return;
-    if (m_fieldGrid->rowCount() == 1) m_fieldGrid->setRowCount(0);
-    else if (m_fieldGrid->currentRow() >= 0) m_fieldGrid->removeRow(m_fieldGrid->currentRow());
+    if (m_fieldGrid->rowCount() == 1)
+        m_fieldGrid->setRowCount(0);
+    else if (m_fieldGrid->currentRow() >= 0)
+        m_fieldGrid->removeRow(m_fieldGrid->currentRow());
     onFieldRowChanged();
 }
 

@@ -31,7 +31,7 @@ class CommandTool;
 
 // What the job window asks of the main window.
 class JobWindowHost {
-public:
+  public:
     virtual ~JobWindowHost() = default;
     virtual void setStatusText(const QString& text) = 0;
     // Ready or busy: the lamp, the commands and the job window's look.
@@ -50,7 +50,8 @@ public:
     virtual void showJobWindow() = 0;
     // The run summary, modal.
     virtual void showSummary(const RunSummary& values) = 0;
-    // Beside the status text: share of the dump read (0..1, negative hides) and seconds left (negative: unknown).
+    // Beside the status text: share of the dump read (0..1, negative hides) and seconds left (negative:
+    // unknown).
     virtual void showProgress(double fraction, double secondsLeft) = 0;
 };
 
@@ -59,7 +60,7 @@ public:
 // stops or pauses them through the runner.
 class JobWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& process, Clock& clock,
               QWidget* parent = nullptr);
     ~JobWindow() override;
@@ -101,13 +102,13 @@ public:
     // The status line and the bar from the run's counts (the 500 ms timer).
     void refreshProgress();
 
-public slots:
+  public slots:
     void parse();
     void stop();
     void browseDump();
     void browseOutput();
 
-private slots:
+  private slots:
     void onKindChanged();
     void onFieldRowChanged();
     // The field tools.
@@ -118,13 +119,13 @@ private slots:
     void moveFieldUp();
     void moveFieldDown();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // The DPI at which the relaunch line's twips are pixels.
     double logicalDpi() const;
     // The file type list's selection.

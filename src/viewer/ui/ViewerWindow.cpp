@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "engine/NumberText.h"
-#include "viewer/DatabaseRows.h"
 #include "engine/RowOutput.h"
+#include "viewer/DatabaseRows.h"
 #include "viewer/TextFileRows.h"
 
 namespace tallowby {
@@ -32,9 +32,8 @@ namespace {
 
 constexpr double kIdColumnTwips = 1500;
 constexpr double kScrollBarRoomTwips = 255;
-constexpr const char* kLoadFilter =
-    "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
-    "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*";
+constexpr const char* kLoadFilter = "txt (*.txt)|*.txt|csv (*.csv)|*.csv|tab (*.tab)|*.tab|asc (*.asc)|*.asc|"
+                                    "SQLite database (*.sqlite;*.db)|*.sqlite;*.db|All Files (*.*)|*.*";
 
 QFont namedFont(const QString& family, QFont::StyleHint hint, const QFont& base) {
     QFont font = base;
@@ -214,7 +213,8 @@ class WrapLayout : public QLayout {
             }
             for (const Entry* e : group) {
                 const int hint = e->item->sizeHint().width();
-                place(e, width <= room ? hint : std::min(hint, std::max(e->item->minimumSize().width(), room)));
+                place(e,
+                      width <= room ? hint : std::min(hint, std::max(e->item->minimumSize().width(), room)));
             }
         }
 
@@ -452,9 +452,11 @@ bool ViewerWindow::openDatabase(const QString& path) {
         std::size_t chosen = 0;
         if (tables.size() > 1) {
             QStringList names;
-            for (const std::string& t : tables) names << QString::fromStdString(t);
-            std::optional<int> pick = m_prompter.choose(
-                QStringLiteral("Open Table"), QStringLiteral("%1 holds several tables. Which one?").arg(path), names);
+            for (const std::string& t : tables)
+                names << QString::fromStdString(t);
+            std::optional<int> pick =
+                m_prompter.choose(QStringLiteral("Open Table"),
+                                  QStringLiteral("%1 holds several tables. Which one?").arg(path), names);
             if (!pick || *pick < 0 || *pick >= names.size()) return false;
             chosen = static_cast<std::size_t>(*pick);
         }
@@ -466,7 +468,8 @@ bool ViewerWindow::openDatabase(const QString& path) {
         m_host.setStatusText(m_viewStatus);
         return false;
     }
-    const QString status = QStringLiteral("%1 rows in table %2 of %3").arg(QString::number(rows->rowCount()), table, path);
+    const QString status =
+        QStringLiteral("%1 rows in table %2 of %3").arg(QString::number(rows->rowCount()), table, path);
     openRows(std::move(rows), status);
     return true;
 }
