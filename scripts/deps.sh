@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libxml2-dev libxml2-utils zlib1g-dev libsqlite3-dev sqlite3
   libgtest-dev googletest
-  time
+  time clang-format git
 )
 if [[ ${1:-} == --fuzz ]]; then
   packages+=(clang libclang-rt-14-dev)
