@@ -737,6 +737,36 @@ class MainWindowTest : public QObject {
 
     // ---- the keyboard -------------------------------------------------------------------
 
+    // While a job runs the focus is on STOP, so the window keeps it and
+    // Alt+S reaches STOP (with the inputs disabled it would leave the
+    // window); after the run PARSE has it.
+    void stopHasTheFocusDuringARun() {
+        QTemporaryDir dir;
+        std::string body;
+        for (int i = 1; i <= 200000; ++i)
+            body += "<ExternalPage about=\"http://" + std::to_string(i) +
+                    ".example/\"><d:Title>t</d:Title></ExternalPage>\n";
+        {
+            std::ofstream out(dir.filePath("big.u8").toStdString(), std::ios::binary);
+            out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n" << body << "</RDF>\n";
+        }
+        QVERIFY(w->start(""));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        job()->findChild<QWidget*>("dumpEdit")->setFocus();
+        job()->applySettings({DumpKind::Content,
+                              dir.filePath("big.u8").toStdString(),
+                              dir.filePath("o.txt").toStdString(),
+                              {{"link_id", ""}},
+                              "",
+                              ""});
+        job()->runExtraction();
+        QVERIFY(jobWriting());
+        QCOMPARE(QApplication::focusWidget(), jobPart("stopButton"));
+        QVERIFY(jobIdle());
+        QCOMPARE(QApplication::focusWidget(), jobPart("parseButton"));
+    }
+
     // Every Alt+letter of the main window leads to one place, with either
     // file type's filter caption; the menus open with Alt+F, Alt+T and
     // Alt+H, PARSE keeps Alt+P, and the field tools and the filter have

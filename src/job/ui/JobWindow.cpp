@@ -576,8 +576,16 @@ void JobWindow::refreshProgress() {
 }
 
 void JobWindow::setBusyLook(bool busy) {
+    const bool stopHadFocus = m_stopButton->hasFocus();
     m_inputsFrame->setEnabled(!busy);
     m_stopFrame->setVisible(busy);
+    // The focus goes to the button that acts now: with the inputs disabled
+    // it would otherwise leave the window, which then loses its access keys
+    // (Alt+S for STOP among them).
+    if (busy)
+        m_stopButton->setFocus();
+    else if (stopHadFocus)
+        m_parseButton->setFocus();
 }
 
 void JobWindow::setInputsEnabled(bool enabled) {
