@@ -305,15 +305,13 @@ int runCli(int argc, char** argv) {
 
     // The checks run in the job window's order, each with its message.
     const std::string givenOut = job.outputPath;
-    if (auto bad = validateJob(job)) {
+    if (auto bad = runner.prepare(job)) {
         const std::string file = bad->check == ValidationCheck::InputMissing   ? job.dumpPath
                                  : bad->check == ValidationCheck::BadExtension ? givenOut
                                                                                : "";
         say(withFile(bad->message, file));
         return 2;
     }
-
-    makeOutputWritable(job.outputPath);
 
     // Kind check: the probe ends the parse with its verdict.
     const JobRunner::CheckResult check = runner.checkKind(job);

@@ -94,6 +94,12 @@ JobRunner::Failure JobRunner::failureOf(const DumpHandler* handler, std::optiona
     return f;
 }
 
+std::optional<ValidationFailure> JobRunner::prepare(JobSettings& job) {
+    if (auto failure = validateJob(job)) return failure;
+    makeOutputWritable(job.outputPath);
+    return std::nullopt;
+}
+
 JobRunner::CheckResult JobRunner::checkKind(const JobSettings& job) {
     {
         std::lock_guard lock(m_mutex);

@@ -36,6 +36,11 @@ class JobRunner {
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
 
+    // Before a check: the job's settings checked in order (the first that
+    // fails is returned; a bad output ending also gets ".txt" appended to
+    // the output path), then an existing output made writable.
+    std::optional<ValidationFailure> prepare(JobSettings& job);
+
     // How a check or run failed: the message ("Error : ..." and the elapsed
     // seconds) and, for the common causes, a line to show under it.
     struct Failure {

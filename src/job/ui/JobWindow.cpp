@@ -341,19 +341,16 @@ void JobWindow::onKindChanged() {
 void JobWindow::parse() {
     if (isRunning()) return;
     JobSettings job = settings();
-    if (auto bad = validateJob(job)) {
+    if (auto bad = m_runner.prepare(job)) {
         m_prompter.message(q(bad->message));
         if (bad->check == ValidationCheck::BadExtension) m_outputEdit->setText(q(job.outputPath));
         return;
     }
 
-    makeOutputWritable(job.outputPath);
-
     m_startTime = m_clock.seconds();
     m_host.setCommandState(CommandState::JobBusy);
     m_host.showProgress(-1, -1); // what a failed run left
     m_host.setStatusText(msg::kCheckingType);
-    describeJob(job, m_summary);
     m_phase = Phase::Checking;
     startWorker([this, job] {
         const JobRunner::CheckResult result = m_runner.checkKind(job);
@@ -396,8 +393,10 @@ void JobWindow::handOver(const std::string& reason) {
     // The check or run has ended: its counts are those it stopped at.
     d.counts = m_runner.progress().counts;
     d.elapsedSeconds = m_clock.seconds() - m_startTime;
-    d.summaryFilter = m_summary.filter;
-    d.summarySplitFile = m_summary.splitFile;
+    // The filter and split as the check or run applied them.
+    const RunSummary applied = m_runner.summary();
+    d.summaryFilter = applied.filter;
+    d.summarySplitFile = applied.splitFile;
     d.reason = reason;
     // What the run mended so far goes to the summary of the new process.
     if (d.job.repair) d.repaired = m_runner.repairedCounts();
@@ -493,7 +492,6 @@ void JobWindow::runExtraction() {
     m_progressTimer->start();
     m_host.setStatusText(msg::kParsing);
     const JobSettings job = settings();
-    describeJob(job, m_summary);
     m_host.setStatusText("");
     m_phase = Phase::Extracting;
     startWorker([this, job] {
