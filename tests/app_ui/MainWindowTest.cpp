@@ -201,6 +201,34 @@ int countLines(const QString& path) {
     return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
 }
 
+// A content dump of our own with `links` links and no Topic: big enough
+// (200,000 links) to be still running when a test acts on it.
+void writeLinksDump(const QString& path, int links) {
+    std::string body;
+    for (int i = 1; i <= links; ++i)
+        body += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\"><d:Title>t" +
+                std::to_string(i) + "</d:Title></ExternalPage>\n";
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n" << body << "</RDF>\n";
+}
+
+// The program's own executable started with a relaunch line, as the
+// hand-over starts it; its run ends in the modal summary, so it is ended once
+// `output` holds `rows` lines or the time is up. The lines it holds then.
+int runRelaunched(const QString& folder, const QString& argument, const QString& output, int rows) {
+    QProcess program;
+    program.setProcessEnvironment(isolatedEnvironment(folder)); // its own instance lock
+    program.start(QString(qgetenv("TALLOWBY_BINARY_DIR")) + "/tallowby", {argument});
+    if (!program.waitForStarted(10000)) return -1;
+    QElapsedTimer t;
+    t.start();
+    while (countLines(output) < rows && t.elapsed() < 30000)
+        QTest::qWait(50);
+    program.kill();
+    program.waitForFinished(5000);
+    return countLines(output);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -696,15 +724,8 @@ class MainWindowTest : public QObject {
     // only after every row the run counted is in the file, the last one whole.
     void closingDuringARunKeepsEveryCountedRow() {
         QTemporaryDir dir;
-        std::string body;
-        for (int i = 1; i <= 200000; ++i)
-            body += "<ExternalPage about=\"http://" + std::to_string(i) + ".example/\"><d:Title>t" +
-                    std::to_string(i) + "</d:Title></ExternalPage>\n";
         const QString dump = dir.filePath("big.rdf.u8");
-        {
-            std::ofstream out(dump.toStdString(), std::ios::binary);
-            out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n" << body << "</RDF>\n";
-        }
+        writeLinksDump(dump, 200000);
         QVERIFY(w->start(""));
         w->show();
         job()->applySettings({DumpKind::Content,
@@ -742,14 +763,7 @@ class MainWindowTest : public QObject {
     // window); after the run PARSE has it.
     void stopHasTheFocusDuringARun() {
         QTemporaryDir dir;
-        std::string body;
-        for (int i = 1; i <= 200000; ++i)
-            body += "<ExternalPage about=\"http://" + std::to_string(i) +
-                    ".example/\"><d:Title>t</d:Title></ExternalPage>\n";
-        {
-            std::ofstream out(dir.filePath("big.u8").toStdString(), std::ios::binary);
-            out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n" << body << "</RDF>\n";
-        }
+        writeLinksDump(dir.filePath("big.u8"), 200000);
         QVERIFY(w->start(""));
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -1120,19 +1134,9 @@ class MainWindowTest : public QObject {
         d.reason = "ISCONTENT";
         std::string line = buildRelaunchLine(d, 96);
 
-        QProcess program;
-        program.setProcessEnvironment(isolatedEnvironment(dir.path())); // its own instance lock
-        program.start(QString(qgetenv("TALLOWBY_BINARY_DIR")) + "/tallowby",
-                      {QString::fromStdString(line.substr(1))});
-        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
-        // The run ends in the modal summary: wait for every row, then end it.
-        QElapsedTimer t;
-        t.start();
-        while (countLines(dir.filePath("links.txt")) < 300 && t.elapsed() < 30000)
-            QTest::qWait(50);
-        program.kill();
-        program.waitForFinished();
-        QCOMPARE(countLines(dir.filePath("links.txt")), 300);
+        QCOMPARE(
+            runRelaunched(dir.path(), QString::fromStdString(line.substr(1)), dir.filePath("links.txt"), 300),
+            300);
         QFile header(dir.filePath("links.dat"));
         QVERIFY(header.open(QIODevice::ReadOnly));
         QCOMPARE(header.readAll(), QByteArray("link_id\ttitle\t{source}\r\n"));
@@ -1160,14 +1164,7 @@ class MainWindowTest : public QObject {
         QVERIFY(writeProjectFile(
             handed.toStdString(),
             JobSettings{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
-        std::string body;
-        for (int i = 1; i <= 200000; ++i)
-            body += "<ExternalPage about=\"http://" + std::to_string(i) +
-                    ".example/\"><d:Title>t</d:Title></ExternalPage>\n";
-        {
-            std::ofstream out(dir.filePath("big.u8").toStdString(), std::ios::binary);
-            out << "<RDF xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n" << body << "</RDF>\n";
-        }
+        writeLinksDump(dir.filePath("big.u8"), 200000);
         FakeRelay relay;
         w->setFileRelay(&relay);
         QVERIFY(w->start(""));
@@ -1330,20 +1327,12 @@ class MainWindowTest : public QObject {
     void relaunchedProgramRepairsAsTold() {
         QTemporaryDir dir;
         writeDamagedDump(dir.filePath("damaged.u8"));
-        QProcess program;
-        program.setProcessEnvironment(isolatedEnvironment(dir.path()));
-        program.start(QString(qgetenv("TALLOWBY_BINARY_DIR")) + "/tallowby",
-                      {relaunchArgument(repairingJob(dir.filePath("damaged.u8"), dir.filePath("o.txt")))});
-        QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
-        // The run ends in the modal summary (or, wrongly, an error box): wait
-        // for every row, then end the program.
-        QElapsedTimer t;
-        t.start();
-        while (countLines(dir.filePath("o.txt")) < 3 && t.elapsed() < 20000)
-            QTest::qWait(50);
-        program.kill();
-        program.waitForFinished(5000);
-        QCOMPARE(countLines(dir.filePath("o.txt")), 3);
+        // Wrongly, the run would end in an error box with fewer rows.
+        QCOMPARE(
+            runRelaunched(dir.path(),
+                          relaunchArgument(repairingJob(dir.filePath("damaged.u8"), dir.filePath("o.txt"))),
+                          dir.filePath("o.txt"), 3),
+            3);
         QFile data(dir.filePath("o.txt"));
         QVERIFY(data.open(QIODevice::ReadOnly));
         QVERIFY(data.readAll().contains("\tCaf\xC3\xA9\r\n"));

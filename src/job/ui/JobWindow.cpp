@@ -347,12 +347,8 @@ void JobWindow::parse() {
         return;
     }
 
-    m_startTime = m_clock.seconds();
-    m_host.setCommandState(CommandState::JobBusy);
-    m_host.showProgress(-1, -1); // what a failed run left
     m_host.setStatusText(msg::kCheckingType);
-    m_phase = Phase::Checking;
-    startWorker([this, job] {
+    startWorker(Phase::Checking, [this, job] {
         const JobRunner::CheckResult result = m_runner.checkKind(job);
         QMetaObject::invokeMethod(
             this, [this, result] { onCheckEnded(result); }, Qt::QueuedConnection);
@@ -486,15 +482,11 @@ void JobWindow::resumeJob(const QString& line) {
 
 void JobWindow::runExtraction() {
     if (isRunning()) return;
-    m_startTime = m_clock.seconds();
-    m_host.setCommandState(CommandState::JobBusy);
-    m_host.showProgress(-1, -1); // what a failed run left
     m_progressTimer->start();
     m_host.setStatusText(msg::kParsing);
     const JobSettings job = settings();
     m_host.setStatusText("");
-    m_phase = Phase::Extracting;
-    startWorker([this, job] {
+    startWorker(Phase::Extracting, [this, job] {
         const JobRunner::ExtractionResult result = m_runner.extract(job);
         QMetaObject::invokeMethod(
             this, [this, result] { onExtractionEnded(result); }, Qt::QueuedConnection);
@@ -540,7 +532,11 @@ void JobWindow::showRunError(const JobRunner::Failure& failure, bool extraction)
     m_host.setStatusText("");
 }
 
-void JobWindow::startWorker(std::function<void()> work) {
+void JobWindow::startWorker(Phase phase, std::function<void()> work) {
+    m_startTime = m_clock.seconds();
+    m_host.setCommandState(CommandState::JobBusy);
+    m_host.showProgress(-1, -1); // what a failed run left
+    m_phase = phase;
     m_runner.clearStop();
     m_worker = std::thread(std::move(work));
 }

@@ -135,7 +135,9 @@ class JobWindow : public QWidget {
     void onCheckEnded(const JobRunner::CheckResult& result);
     void onExtractionEnded(const JobRunner::ExtractionResult& result);
     void showRunError(const JobRunner::Failure& failure, bool extraction);
-    void startWorker(std::function<void()> work);
+    enum class Phase { Idle, Checking, Extracting };
+    // The window turns busy and the work goes on a thread of its own.
+    void startWorker(Phase phase, std::function<void()> work);
     void endWorker();
     void moveFieldRow(int delta);
     void setFieldRows(const FieldList& fields);
@@ -163,7 +165,6 @@ class JobWindow : public QWidget {
     QPushButton* m_stopButton = nullptr;
     QTimer* m_progressTimer = nullptr;
 
-    enum class Phase { Idle, Checking, Extracting };
     double m_startTime = 0;
     JobRunner m_runner;
     std::thread m_worker; // the running check or run
