@@ -86,10 +86,18 @@ void JobRunner::end() {
     m_checkControl = nullptr;
 }
 
-JobRunner::Failure JobRunner::failureOf(const DumpHandler* handler, std::optional<ReadError> error,
-                                        const std::string& description, bool repairing) const {
+JobRunner::Failure JobRunner::currentFailure(const DumpHandler* handler, bool repairing) const {
+    // Called while an exception is handled: a read error or any other
+    // failure of the standard kind becomes the message; anything else goes on.
     Failure f;
-    f.message = runErrorMessage(handler, error, description, m_clock() - m_startTime);
+    const double seconds = m_clock() - m_startTime;
+    try {
+        throw;
+    } catch (const SaxError& e) {
+        f.message = runErrorMessage(handler, e.error(), e.description(), seconds);
+    } catch (const std::exception& e) {
+        f.message = runErrorMessage(handler, std::nullopt, e.what(), seconds);
+    }
     f.hint = failureHint(handler, repairing);
     return f;
 }
@@ -137,12 +145,9 @@ JobRunner::CheckResult JobRunner::checkKind(const JobSettings& job) {
             result.outcome = read == ReadOutcome::Stopped ? CheckResult::Outcome::Stopped
                                                           : CheckResult::Outcome::NoVerdict;
         }
-    } catch (const SaxError& e) {
+    } catch (...) {
         result.outcome = CheckResult::Outcome::Failed;
-        result.failure = failureOf(&handler, e.error(), e.description(), job.repair);
-    } catch (const std::exception& e) {
-        result.outcome = CheckResult::Outcome::Failed;
-        result.failure = failureOf(&handler, std::nullopt, e.what(), job.repair);
+        result.failure = currentFailure(&handler, job.repair);
     }
     end();
     return result;
@@ -171,12 +176,9 @@ JobRunner::ExtractionResult JobRunner::extract(const JobSettings& job, unsigned 
     try {
         result.outcome = run.run() == ReadOutcome::Done ? ExtractionResult::Outcome::Done
                                                         : ExtractionResult::Outcome::Stopped;
-    } catch (const SaxError& e) {
+    } catch (...) {
         result.outcome = ExtractionResult::Outcome::Failed;
-        result.failure = failureOf(&handler, e.error(), e.description(), job.repair);
-    } catch (const std::exception& e) {
-        result.outcome = ExtractionResult::Outcome::Failed;
-        result.failure = failureOf(&handler, std::nullopt, e.what(), job.repair);
+        result.failure = currentFailure(&handler, job.repair);
     }
     // Every row made reaches the file, the last one whole, however the run ended.
     handler.finish();

@@ -108,8 +108,8 @@ class JobRunner {
     void setBlockSize(std::size_t bytes) { m_blockBytes = bytes; }
 
   private:
-    Failure failureOf(const DumpHandler* handler, std::optional<ReadError> error,
-                      const std::string& description, bool repairing) const;
+    // The failure of the exception being handled.
+    Failure currentFailure(const DumpHandler* handler, bool repairing) const;
     void begin(std::unique_ptr<DumpHandler> handler, std::unique_ptr<SaxReader> reader,
                std::unique_ptr<ExtractionRunner> extraction);
     void end();
