@@ -62,7 +62,7 @@ template <RecordKind Kind> class RecordExtractor : public Extractor {
     }
     void characters(std::string_view text) override { m_parser.characters(text); }
     void endElement(std::string_view, std::string_view localName, std::string_view) override {
-        m_parser.flush();
+        m_parser.endElement(localName);
         if (endsRecord(Kind, localName)) m_writer.endRecord();
     }
 

@@ -24,6 +24,12 @@ class LibxmlAttributes final : public Attributes {
         const xmlChar* const* a = m_attrs + 5 * index;
         return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
     }
+    std::string_view localName(int index) const override {
+        if (index < 0 || index >= m_count)
+            throw SaxError(ReadError::ReadFailed, "No attribute at position " + std::to_string(index));
+        const xmlChar* name = m_attrs[5 * index];
+        return name ? std::string_view(reinterpret_cast<const char*>(name)) : std::string_view();
+    }
 
   private:
     const xmlChar** m_attrs = nullptr;

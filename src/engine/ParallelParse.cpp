@@ -318,8 +318,9 @@ template <RecordKind Kind> struct BlockParser {
     static void onEnd(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*) {
         BlockParser* b = of(ctx);
         b->guard.run(b->ctxt, [&] {
-            b->parser.flush();
-            if (endsRecord(Kind, name(localname))) b->recorder.endRecord();
+            const std::string_view local = name(localname);
+            b->parser.endElement(local);
+            if (endsRecord(Kind, local)) b->recorder.endRecord();
             --b->depth;
         });
     }

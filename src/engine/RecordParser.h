@@ -23,9 +23,11 @@ namespace tallowby {
 
 // The elements the extractors act on, told apart by length and a few
 // characters rather than a chain of string compares at every tag.
-enum class Tag : std::uint8_t { Other, Topic, Catid, Title, Description, ExternalPage };
+enum class Tag : std::uint8_t { Other, Topic, Catid, IdTag, Title, Description, ExternalPage };
 inline Tag classifyTag(std::string_view n) {
     switch (n.size()) {
+    case 3:
+        return n == "tag" ? Tag::IdTag : Tag::Other;
     case 5:
         if (n == "Title") return Tag::Title;
         if (n == "Topic") return Tag::Topic;
@@ -62,6 +64,8 @@ template <class Sink, RecordKind Kind> class RecordParser {
     void reset() {
         m_inElement = false;
         m_text.clear();
+        m_inTopic = false;
+        m_idFromCatid = false;
     }
 
     void startElement(std::string_view localName, const Attributes& attributes) {
@@ -69,10 +73,16 @@ template <class Sink, RecordKind Kind> class RecordParser {
         switch (classifyTag(localName)) {
         case Tag::Topic:
             m_inElement = false;
+            m_inTopic = true;
+            m_idFromCatid = false;
             takeCategoryPath(attributes);
             break;
         case Tag::Catid:
             beginText(Target::CatId);
+            break;
+        case Tag::IdTag:
+            m_inElement = false;
+            takeIdTag(attributes);
             break;
         case Tag::Title:
             beginText(Target::Title);
@@ -110,6 +120,12 @@ template <class Sink, RecordKind Kind> class RecordParser {
         if (!m_text.empty()) applyText();
     }
 
+    // An element's end: its text applied, and a Topic closed.
+    void endElement(std::string_view localName) {
+        flush();
+        if (localName.size() == 5 && localName == "Topic") m_inTopic = false;
+    }
+
   private:
     enum class Target : std::uint8_t { CatId, Title, Description };
 
@@ -137,7 +153,10 @@ template <class Sink, RecordKind Kind> class RecordParser {
         if (!t.empty()) {
             switch (m_target) {
             case Target::CatId:
-                if (auto n = parseDecimal(t)) m_sink.setNumber(CategoryId, *n);
+                if (auto n = parseDecimal(t)) {
+                    m_sink.setNumber(CategoryId, *n);
+                    m_idFromCatid = true;
+                }
                 break;
             case Target::Title:
                 m_sink.takeText(Title, t);
@@ -164,6 +183,24 @@ template <class Sink, RecordKind Kind> class RecordParser {
 
     void setAttribute(Role r, std::string_view v) { m_sink.setText(r, cleanAttribute(v)); }
 
+    // The dumps of the late 1990s give a Topic's id as <tag catid="N"/>
+    // rather than <catid>N</catid>. Read inside a Topic only, like the
+    // element's text (only while the sink takes text), and never over an
+    // id the Topic's <catid> element gave: that form wins where both occur.
+    void takeIdTag(const Attributes& attributes) {
+        if (!m_inTopic || m_idFromCatid || !m_sink.takesText()) return;
+        for (int i = 0; i < attributes.length(); ++i) {
+            if (attributes.localName(i) != "catid") continue;
+            std::string_view v = attributes.value(i);
+            while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n'))
+                v.remove_prefix(1);
+            while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\n'))
+                v.remove_suffix(1);
+            if (auto n = parseDecimal(v)) m_sink.setNumber(CategoryId, *n);
+            return;
+        }
+    }
+
     // The first attribute of a Topic: the category path, and the filter's verdict.
     void takeCategoryPath(const Attributes& attributes) {
         if (attributes.length() == 0) return;
@@ -176,6 +213,8 @@ template <class Sink, RecordKind Kind> class RecordParser {
     bool m_filtering;
     WildcardPattern m_filter;
     bool m_inElement = false;
+    bool m_inTopic = false;     // between a Topic's start and end tags
+    bool m_idFromCatid = false; // the current Topic's <catid> element gave its id
     Target m_target = Target::CatId;
     std::string m_text;
     std::string m_clean; // an attribute value without TABs and line feeds

@@ -62,6 +62,8 @@ class Attributes {
     // Value of the attribute at a position of the start tag; 0 is the first.
     // Throws SaxError when there is no attribute at that position.
     virtual std::string_view value(int index) const = 0;
+    // The local name of the attribute at a position (without its prefix).
+    virtual std::string_view localName(int index) const = 0;
 };
 
 // Element names arrive split: localName is the name without a prefix,

@@ -125,6 +125,86 @@ TEST_P(Extract, ContentRowsCarryTheirCategoryAndGaplessIds) {
     EXPECT_EQ(h.recordsTotal(), 4u);
 }
 
+// The dumps of the late 1990s give a Topic's id as <tag catid="N"/>. It
+// fills category_id for the Topic's row (structure) and for the links filed
+// after it (content); a <catid> element in the same Topic wins, before or
+// after the tag; a tag outside a Topic, or without a catid, changes nothing.
+struct IdTagCase {
+    const char* name;
+    std::string body;
+    const char* structureRows; // category_id, category_path
+    const char* contentRows;   // link_id, category_id, url
+    std::optional<std::string> filter;
+    friend void PrintTo(const IdTagCase& c, std::ostream* os) { *os << c.name; }
+};
+class IdTag : public ::testing::TestWithParam<std::tuple<IdTagCase, std::size_t>> {};
+
+TEST_P(IdTag, GivesTheTopicsIdInBothExtractors) {
+    const IdTagCase& c = std::get<0>(GetParam());
+    TempDir dir;
+    const std::string dump = dir.file("old.xml");
+    test::writeFile(dump, kHead + c.body + kTail);
+    auto extract = [&](std::unique_ptr<Extractor> h) {
+        ExtractionRunner::Options options;
+        options.chunkBytes = std::get<1>(GetParam());
+        ExtractionRunner(*h, dump, options).run();
+        EXPECT_EQ(h->errorMessage(), "");
+        return test::readFile(dir.file("out.txt"));
+    };
+    ExtractorSettings s;
+    s.outputPath = dir.file("out.txt");
+    s.filter = c.filter;
+    s.fields = {{"category_id", ""}, {"category_path", ""}};
+    EXPECT_EQ(extract(std::make_unique<StructureExtractor>(s)), c.structureRows);
+    s.fields = {{"link_id", ""}, {"category_id", ""}, {"url", ""}};
+    EXPECT_EQ(extract(std::make_unique<ContentExtractor>(s)), c.contentRows);
+}
+
+const IdTagCase kIdTagCases[] = {
+    {"tag_only",
+     "<Topic r:id=\"Top\">\n  <tag catid=\"1\"/>\n  <d:Title>Top</d:Title>\n</Topic>\n"
+     "<Topic r:id=\"Top/Arts\">\n  <tag catid=\" 2 \"/>\n  <link r:resource=\"http://a/\"/>\n</Topic>\n"
+     "<ExternalPage about=\"http://a/\">\n  <d:Title>A</d:Title>\n</ExternalPage>\n"
+     "<ExternalPage about=\"http://b/\"></ExternalPage>\n",
+     "1\tTop\r\n2\tTop/Arts\r\n",
+     "1\t2\thttp://a/\r\n2\t2\thttp://b/\r\n",
+     {}},
+    {"catid_element_wins_either_way",
+     "<Topic r:id=\"Top/A\"><catid>10</catid><tag catid=\"11\"/></Topic>\n"
+     "<Topic r:id=\"Top/B\"><tag catid=\"21\"/><catid>20</catid></Topic>\n"
+     "<ExternalPage about=\"http://b/\"/>\n",
+     "10\tTop/A\r\n20\tTop/B\r\n",
+     "1\t20\thttp://b/\r\n",
+     {}},
+    {"catid_that_is_no_number_leaves_the_tag",
+     "<Topic r:id=\"Top/A\"><tag catid=\"5\"/><catid>x</catid></Topic>\n"
+     "<ExternalPage about=\"http://a/\"/>\n",
+     "5\tTop/A\r\n",
+     "1\t5\thttp://a/\r\n",
+     {}},
+    {"tag_outside_a_topic_or_without_catid",
+     "<tag catid=\"9\"/>\n<Topic r:id=\"Top/A\"><tag other=\"7\"/><tag catid=\"x\"/></Topic>\n"
+     "<ExternalPage about=\"http://a/\"><tag catid=\"8\"/></ExternalPage>\n"
+     "<ExternalPage about=\"http://b/\"/>\n",
+     "0\tTop/A\r\n",
+     "1\t0\thttp://a/\r\n2\t0\thttp://b/\r\n",
+     {}},
+    {"id_of_a_category_the_filter_leaves_out",
+     "<Topic r:id=\"Top/Arts\"><tag catid=\"2\"/></Topic>\n"
+     "<Topic r:id=\"Top/Sports\"><tag catid=\"3\"/></Topic>\n"
+     "<ExternalPage about=\"http://s/\"/>\n"
+     "<Topic r:id=\"Top/Arts/Glass\"><tag catid=\"4\"/></Topic>\n"
+     "<ExternalPage about=\"http://g/\"/>\n",
+     "2\tTop/Arts\r\n4\tTop/Arts/Glass\r\n", "1\t4\thttp://g/\r\n", std::string("Top/Arts")},
+};
+
+INSTANTIATE_TEST_SUITE_P(OldDumps, IdTag,
+                         ::testing::Combine(::testing::ValuesIn(kIdTagCases), ::testing::Values(0, 1, 7)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_chunk" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
 // A TAB or line feed written as a character reference survives in an
 // attribute value; in a path or URL column it would add a column or split
 // the row, so it goes as it does from element text (a CR stays, as there).

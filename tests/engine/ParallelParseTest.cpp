@@ -197,6 +197,36 @@ const DiffCase kCases[] = {
      {},
      {},
      T::Either},
+    // The late 1990s' <tag catid="N"/> ids, next to <catid> elements, on
+    // both sides of block boundaries.
+    {"old_id_tags_content",
+     [] {
+         std::string d = contentDump(300);
+         for (std::size_t at = d.find("<catid>"); at != std::string::npos; at = d.find("<catid>", at + 1))
+             if ((at / 7) % 3 == 0)
+                 d.insert(d.find("</catid>", at) + 8, "<tag catid=\"9" + std::to_string(at) + "\"/>");
+             else if ((at / 7) % 3 == 1)
+                 d.replace(at, d.find("</catid>", at) + 8 - at,
+                           "<tag catid=\"" + std::to_string(at) + "\"/>");
+         return d;
+     },
+     true,
+     {},
+     {},
+     T::Several},
+    {"old_id_tags_structure",
+     [] {
+         std::string d = structureDump(300);
+         for (std::size_t at = d.find("<catid>"); at != std::string::npos; at = d.find("<catid>", at + 1))
+             if (at % 2)
+                 d.replace(at, d.find("</catid>", at) + 8 - at,
+                           "<tag catid=\"" + std::to_string(at) + "\"/>");
+         return d;
+     },
+     false,
+     std::string("Top/Arts"),
+     {},
+     T::Several},
     {"comment_hides_a_record_start",
      [] {
          return kDecl + kRoot + page(1) + "<!--\n<Topic r:id=\"Top/Hidden\">\n-->\n" + page(2) + page(3) +

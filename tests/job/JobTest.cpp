@@ -201,6 +201,7 @@ TEST(ErrorPath, HintFromTheParserCode) {
     struct NoAttributes : Attributes {
         int length() const override { return 0; }
         std::string_view value(int) const override { return {}; }
+        std::string_view localName(int) const override { return {}; }
     } none;
     auto probe = [&](std::int32_t code, bool startTag) {
         auto p = std::make_unique<KindProbe>();
