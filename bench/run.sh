@@ -20,8 +20,13 @@
 # Generates (or reuses) in WORK_DIR a content and a structure dump of
 # SIZE_MB MiB each written by gen_dump, and the same of the other,
 # markup-dense shape written by gen_dense (only those the chosen runs read), then times every
-# run REPS times with GNU time, in rounds that take each run once, keeping
-# the best wall time and the highest peak RSS. Exit status:
+# run REPS times with GNU time, in rounds that take each run once. Each
+# ratio is the median of its per-round ratios (the two runs of a pair are
+# timed in the same round, one right after the other), printed with their
+# spread; the table shows each run's median time and highest peak RSS.
+# Then REPS more rounds of the bare parse and the default content run under
+# stage_cpu tell how the run's CPU time divides among its threads (the
+# "parallel:" line). Exit status:
 # 0 when every target is met or the converter is not built yet (its rows
 # are skipped), 1 when a target is missed, 2 on a setup problem.
 set -euo pipefail
@@ -30,7 +35,7 @@ export LC_ALL=C
 BUILD_DIR=${1:-${BUILD_DIR:-build}}
 SIZE_MB=${2:-${SIZE_MB:-600}}
 WORK_DIR=${3:-${WORK_DIR:-/tmp/tallowby-bench}}
-REPS=${4:-${REPS:-3}}
+REPS=${4:-${REPS:-5}}
 SEED=${SEED:-1}
 CLI=${CLI:-$BUILD_DIR/tallowby-cli}
 
@@ -42,6 +47,10 @@ readonly TARGET_GUI=1.05 # the desktop program's run against tallowby-cli
 readonly TARGET_REPAIR=1.05 # --repair on a clean dump against the run without it
 readonly TARGET_DATABASE=2.0 # the content job into a database against into text
 readonly TARGET_PARALLEL=0.75 # the default (every core) against the bare one-thread parse
+readonly TARGET_PARALLEL_CONTENT=0.65 # the default content job, on the dumps of both generators
+readonly TARGET_GZIP=1.15 # the default content job on the gzip -6 copy against the plain dump
+readonly TARGET_CPU=1.2 # the default content run's CPU time against the bare parse's
+readonly TARGET_SERIAL_SHARE=6 # % of the default run's CPU on each one-thread stage
 readonly TARGET_ONE_CORE=1.05 # the default held to one core against --threads 1
 readonly TARGET_RSS_PARALLEL_MB=64
 OTHER_CLI=${OTHER_CLI:-}
@@ -105,6 +114,8 @@ GEN_DENSE=$(find_tool gen_dense) || die "gen_dense not found in $BUILD_DIR/bench
 BARE=$(find_tool bare_parse) || die "bare_parse not found in $BUILD_DIR/bench; build first: cmake --build $BUILD_DIR"
 GUI=""
 if GUI=$(find_tool gui_run); then :; else GUI=""; fi
+STAGE_CPU=""
+if STAGE_CPU=$(find_tool stage_cpu); then :; else STAGE_CPU=""; fi
 HAVE_CLI=1
 if [[ ! -x $CLI ]]; then
     HAVE_CLI=0
@@ -132,6 +143,7 @@ DENSE_VERSION=$("$GEN_DENSE" --version | awk '{print $NF}')
 # dumps of 500 MB and more of either kind.
 STRUCT_MB=$SIZE_MB
 CONTENT=$WORK_DIR/content-${SIZE_MB}mb-seed${SEED}-v${DATA_VERSION}.rdf
+CONTENT_GZ=$CONTENT.gz # the same dump as gzip -6 writes it, as the dumps are published
 STRUCTURE=$WORK_DIR/structure-${STRUCT_MB}mb-seed${SEED}-v${DATA_VERSION}.rdf
 # The second shape: short ASCII records, much more markup per byte.
 DENSE_CONTENT=$WORK_DIR/dense-content-${SIZE_MB}mb-seed${SEED}-v${DENSE_VERSION}.rdf
@@ -157,6 +169,14 @@ make_dump() {
         echo "reusing $file" >&2
         return
     fi
+    if [[ $file == "$CONTENT_GZ" ]]; then
+        make_dump "$CONTENT"
+        PARTIAL=$file.partial.$$
+        gzip -6 -c "$CONTENT" >"$PARTIAL"
+        mv -f "$PARTIAL" "$file"
+        PARTIAL=""
+        return
+    fi
     PARTIAL=$file.partial.$$
     "${DUMP_GEN[$file]}" --kind "${DUMP_KIND[$file]}" --size-mb "${DUMP_MB[$file]}" --seed "$SEED" -o "$PARTIAL"
     mv -f "$PARTIAL" "$file"
@@ -165,7 +185,7 @@ make_dump() {
 
 # ------------------------------------------------------------ timing
 
-declare -A SECS PEAK_KB RSS_MB INPUT
+declare -A SECS PEAK_KB RSS_MB INPUT ROUND_SECS
 ORDER=()
 
 # The runs, each a command array named CMD_<run>. They are taken in rounds,
@@ -179,6 +199,8 @@ ORDER=()
     CMD_bare_content=("$BARE" "$CONTENT")
     CMD_cli_content_t1=("$CLI" "${CONTENT_JOB[@]}" --threads 1)
     CMD_cli_content=("$CLI" "${CONTENT_JOB[@]}")
+    CMD_cli_content_gz=("$CLI" --quiet --type content --in "$CONTENT_GZ" --out "$OUT/links.txt"
+        --fields "$CONTENT_FIELDS")
     # The default on one core: what several threads cost a machine without them.
     CMD_cli_content_1core=(taskset -c 0 "$CLI" "${CONTENT_JOB[@]}")
     CMD_cli_content_filter_t1=("$CLI" "${CONTENT_JOB[@]}" --threads 1 --filter arts)
@@ -225,6 +247,7 @@ if ((HAVE_CLI)); then
         cli_content_repair_t1 cli_content_repair cli_content_db_t1 cli_content_db; do
         maybe_run "$r" "$CONTENT"
     done
+    maybe_run cli_content_gz "$CONTENT_GZ"
     if [[ -n $GUI ]]; then maybe_run gui_content "$CONTENT"; fi
 fi
 if [[ -n $OTHER_CLI ]]; then maybe_run other_content "$CONTENT"; fi
@@ -257,8 +280,8 @@ for name in "${ORDER[@]}"; do
 done
 for f in "${DUMPS[@]}"; do make_dump "$f"; done
 
-# measure_once NAME ROUND: one timed run; keeps the best wall time and the
-# highest peak RSS. Wall time is taken around GNU time with the shell's
+# measure_once NAME ROUND: one timed run; keeps its wall time for the round
+# (ROUND_SECS[NAME,ROUND]) and the highest peak RSS. Wall time is taken around GNU time with the shell's
 # microsecond clock (GNU time's %e has only 10 ms resolution).
 measure_once() {
     local name=$1 round=$2 t0 t1 secs kb
@@ -280,9 +303,7 @@ measure_once() {
     kb=$(tail -n 1 "$TFILE" | awk '{ print $2 }')
     printf '  round %d/%d  %-22s %7.3f s  %7.1f MB\n' "$round" "$REPS" "$name" "$secs" \
         "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" >&2
-    if [[ -z ${SECS[$name]:-} ]] || awk -v a="$secs" -v b="${SECS[$name]}" 'BEGIN { exit !(a < b) }'; then
-        SECS[$name]=$secs
-    fi
+    ROUND_SECS[$name,$round]=$secs
     if ((kb > ${PEAK_KB[$name]:-0})); then PEAK_KB[$name]=$kb; fi
     RSS_MB[$name]=$(awk -v k="${PEAK_KB[$name]}" 'BEGIN { printf "%.1f", k / 1024 }')
 }
@@ -299,6 +320,62 @@ for ((round = 1; round <= REPS; round++)); do
     done
 done
 
+# median VALUES...: the median of the numbers given.
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.3f", v[(NR + 1) / 2]; else printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+for name in "${ORDER[@]}"; do
+    all=()
+    for ((round = 1; round <= REPS; round++)); do all+=("${ROUND_SECS[$name,$round]}"); done
+    SECS[$name]=$(median "${all[@]}")
+done
+
+# ------------------------------------------------------------ CPU by thread
+
+# REPS more pairs of the bare parse and the default content run, each under
+# stage_cpu: the run's CPU time against the bare parse's, and each stage's
+# share of the run's CPU time, by the names its threads carry.
+CPU_LINE=""
+CPU_FAILED=0
+if ((HAVE_CLI)) && [[ -n $STAGE_CPU ]] && [[ -z $ONLY_RUNS || " $ONLY_RUNS " == *" cpu "* ]]; then
+    make_dump "$CONTENT"
+    declare -a CPU_T CPU_W CPU_X CPU_Y CPU_Z
+    stage_share() { awk -v n="$2" '$1 == "thread" && $2 == n { s += $3 } END { printf "%.3f", s + 0 }' "$1"; }
+    for ((round = 1; round <= REPS; round++)); do
+        rm -f "$OUT"/*.txt "$OUT"/*.dat
+        sync
+        "$STAGE_CPU" "$BARE" "$CONTENT" >"$OUT/bare.cpu" 2>/dev/null || die "bare_parse failed under stage_cpu"
+        "$STAGE_CPU" "${CMD_cli_content[@]}" >"$OUT/cli.cpu" 2>/dev/null || die "tallowby-cli failed under stage_cpu"
+        bare_total=$(awk '$1 == "total" { print $2 }' "$OUT/bare.cpu")
+        cli_total=$(awk '$1 == "total" { print $2 }' "$OUT/cli.cpu")
+        share() { awk -v a="$1" -v t="$cli_total" 'BEGIN { printf "%.1f", 100 * a / t }'; }
+        CPU_T+=("$(awk -v a="$cli_total" -v b="$bare_total" 'BEGIN { printf "%.3f", a / b }')")
+        CPU_W+=("$(share "$(stage_share "$OUT/cli.cpu" tallowby-parse)")")
+        CPU_X+=("$(share "$(stage_share "$OUT/cli.cpu" tallowby-split)")")
+        CPU_Y+=("$(share "$(stage_share "$OUT/cli.cpu" "$(basename "$CLI" | cut -c1-15)")")")
+        CPU_Z+=("$(share "$(stage_share "$OUT/cli.cpu" tallowby-write)")")
+        printf '  cpu round %d/%d  bare %s s, default %s s: T %s, workers %s %%, split %s %%, in order %s %%, write %s %%\n' \
+            "$round" "$REPS" "$bare_total" "$cli_total" "${CPU_T[-1]}" "${CPU_W[-1]}" "${CPU_X[-1]}" "${CPU_Y[-1]}" \
+            "${CPU_Z[-1]}" >&2
+    done
+    W=$(median "${CPU_W[@]}")
+    X=$(median "${CPU_X[@]}")
+    Y=$(median "${CPU_Y[@]}")
+    Z=$(median "${CPU_Z[@]}")
+    T=$(median "${CPU_T[@]}")
+    # Amdahl's law with the largest one-thread stage as the serial part.
+    SERIAL=$(printf '%s\n' "$X" "$Y" "$Z" | sort -g | tail -n 1)
+    A=$(awk -v s="$SERIAL" 'BEGIN { f = s / 100; printf "%.1f", 1 / (f + (1 - f) / 8) }')
+    B=$(awk -v s="$SERIAL" 'BEGIN { f = s / 100; printf "%.1f", 1 / (f + (1 - f) / 16) }')
+    CPU_LINE=$(printf 'parallel: CPU shares: workers %.1f %%, split %.1f %%, in order %.1f %%, write %.1f %%; total CPU %.2f x the bare parse'"'"'s; predicted speedup on 8 cores %s, on 16 cores %s' \
+        "$W" "$X" "$Y" "$Z" "$T" "$A" "$B")
+    CPU_SPREAD="(medians of $REPS pairs; T from $(printf '%s\n' "${CPU_T[@]}" | sort -g | head -n 1) to $(printf '%s\n' "${CPU_T[@]}" | sort -g | tail -n 1))"
+    if ! awk -v t="$T" -v c="$TARGET_CPU" -v x="$X" -v y="$Y" -v z="$Z" -v m="$TARGET_SERIAL_SHARE" \
+        'BEGIN { exit !(t <= c && x <= m && y <= m && z <= m) }'; then
+        CPU_FAILED=1
+    fi
+fi
+
 # ------------------------------------------------------------ report
 
 echo
@@ -309,36 +386,44 @@ for name in "${ORDER[@]}"; do
         "$(awk -v b="$bytes" -v s="${SECS[$name]}" 'BEGIN { print (s > 0 ? b / 1048576 / s : 0) }')" \
         "${RSS_MB[$name]}"
 done
-echo "(MB = MiB; seconds = best of $REPS; peak RSS = highest of $REPS)"
+echo "(MB = MiB; seconds = median of $REPS; peak RSS = highest of $REPS)"
 echo
 
 FAILED=0
 # check_ratio CLI_RUN BARE_RUN TARGET
 check_ratio() {
-    local cli=$1 bare=$2 target=$3 ratio verdict
+    local cli=$1 bare=$2 target=$3 ratio verdict round ratios=()
     if [[ -z ${SECS[$cli]:-} || -z ${SECS[$bare]:-} ]]; then
         return
     fi
-    ratio=$(awk -v a="${SECS[$cli]}" -v b="${SECS[$bare]}" 'BEGIN { printf "%.3f", a / b }')
+    for ((round = 1; round <= REPS; round++)); do
+        ratios+=("$(awk -v a="${ROUND_SECS[$cli,$round]}" -v b="${ROUND_SECS[$bare,$round]}" 'BEGIN { printf "%.3f", a / b }')")
+    done
+    ratio=$(median "${ratios[@]}")
+    local low high
+    low=$(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1)
+    high=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)
     if awk -v r="$ratio" -v t="$target" 'BEGIN { exit !(r <= t) }'; then
         verdict=PASS
     else
         verdict=FAIL
         FAILED=1
     fi
-    printf '%-46s %7s  target <= %s  %s\n' "$cli / $bare" "$ratio" "$target" "$verdict"
+    printf '%-46s %7s  target <= %-5s %s  (%s pairs, %s-%s)\n' "$cli / $bare" "$ratio" "$target" "$verdict" \
+        "$REPS" "$low" "$high"
 }
 check_ratio cli_content_t1 bare_content "$TARGET_PLAIN"
 check_ratio cli_content_filter_t1 bare_content "$TARGET_FILTER"
 check_ratio cli_structure_t1 bare_structure "$TARGET_PLAIN"
-check_ratio cli_content bare_content "$TARGET_PARALLEL"
+check_ratio cli_content bare_content "$TARGET_PARALLEL_CONTENT"
 check_ratio cli_structure bare_structure "$TARGET_PARALLEL"
 check_ratio cli_content_filter bare_content "$TARGET_PARALLEL"
 check_ratio cli_dense_content_t1 bare_dense_content "$TARGET_PLAIN"
 check_ratio cli_dense_structure_t1 bare_dense_structure "$TARGET_PLAIN"
-check_ratio cli_dense_content bare_dense_content "$TARGET_PARALLEL"
+check_ratio cli_dense_content bare_dense_content "$TARGET_PARALLEL_CONTENT"
 check_ratio cli_dense_structure bare_dense_structure "$TARGET_PARALLEL"
 check_ratio cli_content_1core cli_content_t1 "$TARGET_ONE_CORE"
+check_ratio cli_content_gz cli_content "$TARGET_GZIP"
 if [[ -n ${SECS[gui_content]:-} ]]; then check_ratio gui_content cli_content "$TARGET_GUI"; fi
 check_ratio cli_content_repair_t1 cli_content_t1 "$TARGET_REPAIR"
 check_ratio cli_content_repair cli_content "$TARGET_REPAIR"
@@ -373,11 +458,21 @@ for name in cli_content_t1 cli_content_filter_t1 cli_structure_t1 cli_dense_cont
     cli_content_repair_t1 cli_content_db_t1; do
     check_rss "$name" "$TARGET_RSS_MB"
 done
-for name in cli_content cli_content_filter cli_structure cli_content_1core cli_content_repair cli_content_db \
+for name in cli_content cli_content_gz cli_content_filter cli_structure cli_content_1core cli_content_repair cli_content_db \
     cli_dense_content cli_dense_structure; do
     check_rss "$name" "$TARGET_RSS_PARALLEL_MB"
 done
 
+if [[ -n $CPU_LINE ]]; then
+    echo
+    echo "$CPU_LINE"
+    if ((CPU_FAILED)); then
+        echo "  $CPU_SPREAD; targets: total <= $TARGET_CPU, each one-thread stage <= $TARGET_SERIAL_SHARE %  FAIL"
+        FAILED=1
+    else
+        echo "  $CPU_SPREAD; targets: total <= $TARGET_CPU, each one-thread stage <= $TARGET_SERIAL_SHARE %  PASS"
+    fi
+fi
 if ((VIEWER_FAILED)); then
     echo "viewer goals (see above)                                 FAIL"
     FAILED=1

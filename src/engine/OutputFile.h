@@ -58,6 +58,14 @@ class OutputFile {
     void endLine() {
         if (m_buffer.size() >= kBufferSize) submit();
     }
+    // Whole lines made elsewhere, handed to the writer without a copy:
+    // lines is taken and left empty (holding memory of an earlier buffer).
+    void writeLines(std::string& lines) {
+        if (!m_buffer.empty()) submit();
+        m_buffer.swap(lines);
+        lines.clear();
+        submit();
+    }
     // Writes what is buffered and closes; throws if any of it did not reach the file.
     void close();
     // Closes without throwing, still trying to write what is buffered:

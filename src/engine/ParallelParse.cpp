@@ -1,6 +1,10 @@
 #include "engine/ParallelParse.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -16,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/BlockRows.h"
 #include "engine/DocumentStart.h"
 #include "engine/Extractor.h"
 #include "engine/LibxmlAttributes.h"
@@ -33,51 +38,6 @@ constexpr std::size_t kReadBytes = 256u << 10;
 constexpr std::size_t kPrologLimit = 1u << 20;
 // A block that finds no place to end within this many bytes gives up.
 constexpr std::size_t kLongestBlock = 64u << 20;
-
-// ---- what a worker records ---------------------------------------------------------
-
-enum class OpKind : std::uint8_t { Number, ElementText, AttributeText, CategoryPath, RecordEnd };
-
-struct Op {
-    OpKind kind;
-    std::uint8_t role;
-    bool matches; // CategoryPath: the filter selects it
-    std::uint32_t length;
-    std::uint64_t offset; // into the block's text
-    double number;
-};
-
-// What a block's records set, in order, and the text they set it to.
-struct BlockOps {
-    std::vector<Op> ops;
-    std::string text;
-};
-
-// The sink a worker's RecordParser tells: everything is kept for the
-// replay, element text too, since only the replay knows whether the filter
-// selects the category it belongs to.
-class OpRecorder {
-  public:
-    explicit OpRecorder(BlockOps& out) : m_out(out) {}
-    bool takesText() const { return true; }
-    void setNumber(Role r, double v) {
-        m_out.ops.push_back({OpKind::Number, std::uint8_t(r), false, 0, 0, v});
-    }
-    void takeText(Role r, std::string& text) { add(OpKind::ElementText, r, text, false); }
-    void setText(Role r, std::string_view text) { add(OpKind::AttributeText, r, text, false); }
-    void setCategoryPath(std::string_view path, bool matches) {
-        add(OpKind::CategoryPath, CategoryPath, path, matches);
-    }
-    void endRecord() { m_out.ops.push_back({OpKind::RecordEnd, 0, false, 0, 0, 0}); }
-
-  private:
-    void add(OpKind kind, Role r, std::string_view text, bool matches) {
-        m_out.ops.push_back({kind, std::uint8_t(r), matches, static_cast<std::uint32_t>(text.size()),
-                             static_cast<std::uint64_t>(m_out.text.size()), 0});
-        m_out.text.append(text);
-    }
-    BlockOps& m_out;
-};
 
 // Bytes of a block, read into place without being set to zero first (a
 // std::string would clear every byte it grows by before the read fills it).
@@ -112,29 +72,47 @@ class Buffer {
     std::size_t m_capacity = 0;
 };
 
-// A block of the document and what its parse recorded. Blocks are used
-// again once replayed, keeping their memory: a dump of any size runs in
-// the memory of the few blocks in flight.
+// A block of the document, what its parse recorded and the rows it makes.
+// Blocks are used again once written, keeping their memory: a dump of any
+// size runs in the memory of the few blocks in flight.
 struct Block {
     std::uint64_t index = 0;
-    Buffer bytes;                 // what the worker's parser reads
-    std::uint64_t fileOffset = 0; // file bytes read when the block was cut
+    Buffer owned;                 // the block's bytes, when they are not read from the mapped file
+    std::string_view body;        // the block's part of the document (mapped, or in owned)
+    bool prefixed = false;        // parsed behind a copy of the root start tag
+    bool closed = false;          // parsed before an end tag of the root
+    std::uint64_t fileOffset = 0; // file bytes behind the block (compressed bytes for .gz)
     RepairCounts repaired;        // the repair's counts when the block was cut
     bool parsed = false;
     bool failed = false;
     std::string failure;
     BlockOps ops;
+    BlockSummary summaries[2]; // by the filter's verdict the block starts under
+    // Rows made on a worker, once the records before the block are known.
+    bool scheduled = false;
+    bool formatted = false;
+    RowStart start;
+    const BlockSummary* summary = nullptr; // the one that holds for start
+    std::string rows;
+    std::vector<std::uint32_t> rowEnds;
 
     void reset() {
         index = 0;
-        bytes.clear();
+        owned.clear();
+        body = {};
+        prefixed = false;
+        closed = false;
         fileOffset = 0;
         repaired = {};
         parsed = false;
         failed = false;
         failure.clear();
-        ops.ops.clear();
-        ops.text.clear();
+        ops.clear();
+        scheduled = false;
+        formatted = false;
+        summary = nullptr;
+        rows.clear();
+        rowEnds.clear();
     }
 };
 
@@ -300,27 +278,51 @@ template <RecordKind Kind> struct BlockParser {
     static BlockParser* of(void* ctx) {
         return ctx ? static_cast<BlockParser*>(static_cast<xmlParserCtxtPtr>(ctx)->_private) : nullptr;
     }
-    static std::string_view name(const xmlChar* s) {
-        return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
-    }
 
     // Called from libxml2's C frames: what the record parser throws (out of
     // memory, say) stops the parser and fails the block instead.
+    // The parser interns element names in its dictionary and hands out the
+    // interned copy: the elements the record parser acts on are told apart
+    // by comparing pointers, without reading a name.
+    struct InternedTag {
+        const xmlChar* name;
+        Tag tag;
+    };
+    static constexpr std::pair<const char*, Tag> kTagNames[] = {{"Topic", Tag::Topic},
+                                                                {"catid", Tag::Catid},
+                                                                {"tag", Tag::IdTag},
+                                                                {"Title", Tag::Title},
+                                                                {"Description", Tag::Description},
+                                                                {"ExternalPage", Tag::ExternalPage}};
+    InternedTag interned[std::size(kTagNames)] = {};
+    const xmlChar* recordEnd = nullptr; // the name whose end tag ends a record
+
+    void internNames() {
+        for (std::size_t i = 0; i < std::size(kTagNames); ++i)
+            interned[i] = {xmlDictLookup(ctxt->dict, BAD_CAST kTagNames[i].first, -1), kTagNames[i].second};
+        recordEnd =
+            xmlDictLookup(ctxt->dict, BAD_CAST(Kind == RecordKind::Category ? "Topic" : "ExternalPage"), -1);
+    }
+    Tag tagOf(const xmlChar* localname) const {
+        for (const InternedTag& t : interned)
+            if (t.name == localname) return t.tag;
+        return Tag::Other;
+    }
+
     static void onStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
                         const xmlChar**, int nbAttributes, int, const xmlChar** attributes) {
         BlockParser* b = of(ctx);
         b->guard.run(b->ctxt, [&] {
             ++b->depth;
             b->attrs.reset(attributes, nbAttributes);
-            b->parser.startElement(name(localname), b->attrs);
+            b->parser.startElement(b->tagOf(localname), b->attrs);
         });
     }
     static void onEnd(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*) {
         BlockParser* b = of(ctx);
         b->guard.run(b->ctxt, [&] {
-            const std::string_view local = name(localname);
-            b->parser.endElement(local);
-            if (endsRecord(Kind, local)) b->recorder.endRecord();
+            b->parser.endElement(b->tagOf(localname));
+            if (localname == b->recordEnd) b->recorder.endRecord();
             --b->depth;
         });
     }
@@ -361,7 +363,8 @@ template <RecordKind Kind> struct BlockParser {
         }
     }
 
-    void parse(const Buffer& bytes) {
+    // Parses prefix, body and suffix as one document.
+    void parse(std::string_view prefix, std::string_view body, std::string_view suffix) {
         xmlSAXHandler sax;
         std::memset(&sax, 0, sizeof sax);
         xmlSAXVersion(&sax, 2);
@@ -389,14 +392,18 @@ template <RecordKind Kind> struct BlockParser {
         // buffer first and look ahead for the end of every tag, a third more
         // work for the same events.
         struct Source {
-            const char* at;
-            const char* end;
-        } source{bytes.data(), bytes.data() + bytes.size()};
+            std::string_view parts[3];
+            int part = 0;
+        } source{{prefix, body, suffix}};
         auto read = [](void* context, char* into, int len) -> int {
             auto* src = static_cast<Source*>(context);
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), src->end - src->at);
-            if (n) std::memcpy(into, src->at, n);
-            src->at += n;
+            while (src->part < 3 && src->parts[src->part].empty())
+                ++src->part;
+            if (src->part == 3) return 0;
+            std::string_view& from = src->parts[src->part];
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), from.size());
+            std::memcpy(into, from.data(), n);
+            from.remove_prefix(n);
             return static_cast<int>(n);
         };
         ParserContext context(
@@ -404,6 +411,8 @@ template <RecordKind Kind> struct BlockParser {
         if (!context) return fail("out of memory");
         ctxt = context.get();
         ctxt->_private = this;
+        if (!ctxt->dict) return fail("out of memory");
+        internNames();
         xmlCtxtUseOptions(ctxt, XML_PARSE_NOENT | XML_PARSE_NONET);
         xmlParseDocument(ctxt);
         if (guard.failed()) {
@@ -420,9 +429,11 @@ template <RecordKind Kind> struct BlockParser {
     }
 };
 
-void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>& filter) {
+void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>& filter,
+                std::string_view rootTag, std::string_view closing) {
     auto run = [&](auto& parser) {
-        parser.parse(block.bytes);
+        parser.parse(block.prefixed ? rootTag : std::string_view(), block.body,
+                     block.closed ? closing : std::string_view());
         block.failed = parser.failed;
         block.failure = parser.failure;
     };
@@ -433,7 +444,59 @@ void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>&
         BlockParser<RecordKind::Link> p(block.ops, filter);
         run(p);
     }
+    if (block.failed) return;
+    const bool filtering = filter.has_value();
+    block.summaries[0] = summarize(block.ops, filtering, false);
+    if (filtering) block.summaries[1] = summarize(block.ops, true, true);
 }
+
+// A plain dump, mapped into memory whole: the workers parse its blocks in
+// place, so no thread copies the file, and each block's pages are let go
+// once it is written (the memory a run holds stays that of a few blocks).
+class MappedDump {
+  public:
+    // Maps the file; empty() when it cannot be mapped or is gzipped.
+    explicit MappedDump(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                m_data = static_cast<const char*>(at);
+                m_size = static_cast<std::size_t>(st.st_size);
+                ::madvise(at, m_size, MADV_SEQUENTIAL);
+            }
+        }
+        ::close(fd);
+        if (m_size >= 2 && static_cast<unsigned char>(m_data[0]) == 0x1f &&
+            static_cast<unsigned char>(m_data[1]) == 0x8b)
+            unmap(); // gzip: inflated by the splitter
+    }
+    ~MappedDump() { unmap(); }
+    MappedDump(const MappedDump&) = delete;
+    MappedDump& operator=(const MappedDump&) = delete;
+
+    bool empty() const { return m_size == 0; }
+    std::string_view view() const { return {m_data, m_size}; }
+    // Lets go of the pages wholly inside part (they are read again if touched).
+    void release(std::string_view part) const {
+        if (empty() || part.empty()) return;
+        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(part.data()) & ~(page - 1);
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(part.data() + part.size()) & ~(page - 1);
+        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
+
+  private:
+    void unmap() {
+        if (m_size) ::munmap(const_cast<char*>(m_data), m_size);
+        m_data = nullptr;
+        m_size = 0;
+    }
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
 
 } // namespace
 
@@ -442,14 +505,21 @@ void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>&
 struct ParallelParse::Shared {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::shared_ptr<Block>> toParse; // cut, waiting for a worker
-    std::deque<std::shared_ptr<Block>> inOrder; // every block not yet replayed
-    std::vector<std::shared_ptr<Block>> spare;  // replayed, kept for the next cut
+    std::deque<std::shared_ptr<Block>> toParse;  // cut, waiting for a worker
+    std::deque<std::shared_ptr<Block>> toFormat; // its start known, waiting for a worker to make its rows
+    std::deque<std::shared_ptr<Block>> inOrder;  // every block not yet written
+    std::vector<std::shared_ptr<Block>> spare;   // written, kept for the next cut
     bool stop = false;
     bool splitterDone = false;
     std::string splitterFailure; // the splitter gave up (a cut it cannot find, a read that fails)
     std::string prologUnsafe;    // the document goes to one thread from the start
     std::size_t maxInFlight = 4;
+    // Set by the splitter before its first block.
+    std::string rootTag; // the root start tag, in front of every block after the first
+    std::string closing; // the root's end tag, after every block but the last
+    // Set by the thread that writes, before the first rows are made.
+    RowLayout layout;
+    bool keepRowEnds = false; // the output is split: it needs each row's end
 };
 
 ParallelParse::ParallelParse(Extractor& extractor, std::string path, Options options, Progress progress)
@@ -459,9 +529,10 @@ ParallelParse::~ParallelParse() = default;
 
 namespace {
 
-// Cuts the document into blocks and hands them to the workers.
+// Cuts the document into blocks and hands them to the workers: the mapped
+// file in place, or else what zlib (and the repair, when asked) make of it.
 void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::size_t blockBytes,
-                   InputRepair* repair) {
+                   InputRepair* repair, const MappedDump& mapped) {
     auto finishWith = [&](std::string failure, std::string unsafe) {
         std::lock_guard lock(shared.mutex);
         shared.splitterFailure = std::move(failure);
@@ -469,6 +540,84 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
         shared.splitterDone = true;
         shared.changed.notify_all();
     };
+    // A block to fill: one already written when there is one.
+    auto freshBlock = [&]() {
+        std::shared_ptr<Block> block;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (!shared.spare.empty()) {
+                block = std::move(shared.spare.back());
+                shared.spare.pop_back();
+            }
+        }
+        if (!block) block = std::make_shared<Block>();
+        block->reset();
+        return block;
+    };
+    auto emit = [&](std::shared_ptr<Block> block) -> bool {
+        std::unique_lock lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return shared.stop || shared.inOrder.size() < shared.maxInFlight; });
+        if (shared.stop) return false;
+        if (repair) block->repaired = repair->counts();
+        shared.toParse.push_back(block);
+        shared.inOrder.push_back(block);
+        shared.changed.notify_all();
+        return true;
+    };
+    auto stopping = [&] {
+        std::lock_guard lock(shared.mutex);
+        return shared.stop;
+    };
+    // The start of the document decides whether it can be cut at all.
+    auto takeProlog = [&](const Prolog& prolog) {
+        if (!prolog.unsafe.empty()) {
+            finishWith("", prolog.unsafe);
+            return false;
+        }
+        std::lock_guard lock(shared.mutex);
+        shared.rootTag = prolog.rootTag;
+        shared.closing = "</" + prolog.rootName + ">";
+        return true;
+    };
+    auto tooLong = [&] {
+        finishWith("no place to cut the document within " + std::to_string(kLongestBlock >> 20) + " MB", "");
+    };
+
+    if (!mapped.empty()) {
+        const std::string_view doc = mapped.view();
+        const Prolog prolog = readProlog(doc.substr(0, kPrologLimit), doc.size() <= kPrologLimit);
+        if (!takeProlog(prolog)) return;
+        std::uint64_t index = 0;
+        std::size_t start = 0;
+        std::size_t searchFrom = prolog.rootEnd;
+        while (!stopping()) {
+            auto block = freshBlock();
+            block->index = index++;
+            block->prefixed = start > 0;
+            std::size_t cut = std::string::npos;
+            if (doc.size() - start > blockBytes) {
+                // The search never reads far past where a block may end.
+                const std::string_view window = doc.substr(0, start + kLongestBlock + 64);
+                cut = findCut(window, std::max(searchFrom, start + blockBytes));
+                if (cut == std::string::npos && doc.size() > window.size()) return tooLong();
+            }
+            if (cut == std::string::npos) {
+                // The rest of the document, with its own end.
+                block->body = doc.substr(start);
+                block->fileOffset = doc.size();
+                emit(block);
+                break;
+            }
+            block->body = doc.substr(start, cut - start);
+            block->closed = true;
+            block->fileOffset = cut;
+            if (!emit(block)) return finishWith("", "");
+            start = cut;
+            searchFrom = cut;
+        }
+        return finishWith("", "");
+    }
+
     gzFile file = gzopen(path.c_str(), "rb");
     if (!file) return finishWith("", "the file cannot be opened here");
     // zlib reads straight into the caller's memory when asked for at least
@@ -505,79 +654,45 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
         into.append(bytes);
         return !atEnd || !bytes.empty();
     };
-    // A block to fill: one already replayed when there is one.
-    auto freshBlock = [&]() {
-        std::shared_ptr<Block> block;
-        {
-            std::lock_guard lock(shared.mutex);
-            if (!shared.spare.empty()) {
-                block = std::move(shared.spare.back());
-                shared.spare.pop_back();
-            }
-        }
-        if (!block) block = std::make_shared<Block>();
-        block->reset();
-        return block;
-    };
-    auto emit = [&](std::shared_ptr<Block> block) -> bool {
-        std::unique_lock lock(shared.mutex);
-        shared.changed.wait(lock, [&] { return shared.stop || shared.inOrder.size() < shared.maxInFlight; });
-        if (shared.stop) return false;
-        block->fileOffset = fileOffset;
-        if (repair) block->repaired = repair->counts();
-        shared.toParse.push_back(block);
-        shared.inOrder.push_back(block);
-        shared.changed.notify_all();
-        return true;
-    };
-    auto stopping = [&] {
-        std::lock_guard lock(shared.mutex);
-        return shared.stop;
-    };
 
     try {
         auto block = freshBlock();
-        // The start of the document decides whether it can be cut at all.
         Prolog prolog;
         while (true) {
-            bool more = readPiece(block->bytes);
-            prolog = readProlog(block->bytes.view(), !more);
+            bool more = readPiece(block->owned);
+            prolog = readProlog(block->owned.view(), !more);
             if (prolog.complete) break;
         }
-        if (!prolog.unsafe.empty()) return finishWith("", prolog.unsafe);
-        const std::string closing = "</" + prolog.rootName + ">";
+        if (!takeProlog(prolog)) return;
 
         std::uint64_t index = 0;
-        std::size_t prefix = 0; // the root start tag copied in front
         std::size_t searchFrom = prolog.rootEnd;
         while (!stopping()) {
             std::size_t cut = std::string::npos;
             while (true) {
-                if (block->bytes.size() >= prefix + blockBytes) {
-                    cut = findCut(block->bytes.view(), std::max(searchFrom, prefix + blockBytes));
+                if (block->owned.size() >= blockBytes) {
+                    cut = findCut(block->owned.view(), std::max(searchFrom, blockBytes));
                     if (cut != std::string::npos) break;
-                    if (block->bytes.size() > prefix + kLongestBlock)
-                        return finishWith("no place to cut the document within " +
-                                              std::to_string(kLongestBlock >> 20) + " MB",
-                                          "");
+                    if (block->owned.size() > kLongestBlock) return tooLong();
                 }
-                if (!readPiece(block->bytes)) break;
+                if (!readPiece(block->owned)) break;
             }
             block->index = index++;
+            block->fileOffset = fileOffset;
             if (cut == std::string::npos) {
-                // The rest of the document, with its own end.
+                block->body = block->owned.view();
                 emit(block);
                 break;
             }
             auto next = freshBlock();
-            next->bytes.append(prolog.rootTag);
-            next->bytes.append(block->bytes.view().substr(cut));
-            block->bytes.truncate(cut);
-            block->bytes.append(closing);
+            next->prefixed = true;
+            next->owned.append(block->owned.view().substr(cut));
+            block->owned.truncate(cut);
+            block->body = block->owned.view();
+            block->closed = true;
             if (!emit(block)) return finishWith("", "");
             block = std::move(next);
-            prefix = prolog.rootTag.size();
-            searchFrom = prefix;
+            searchFrom = 0;
         }
         finishWith("", "");
     } catch (const std::exception& e) {
@@ -585,52 +700,59 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
     }
 }
 
-void parseBlocks(ParallelParse::Shared& shared, RecordKind kind, const std::optional<std::string>& filter) {
+// A worker: makes the rows of blocks whose start is known (first, so that
+// the blocks in flight get written), and parses the blocks cut.
+void work(ParallelParse::Shared& shared, RecordKind kind, const std::optional<std::string>& filter,
+          const MappedDump& mapped) {
     while (true) {
         std::shared_ptr<Block> block;
+        bool format = false;
         {
             std::unique_lock lock(shared.mutex);
             shared.changed.wait(
-                lock, [&] { return shared.stop || !shared.toParse.empty() || shared.splitterDone; });
+                lock, [&] { return shared.stop || !shared.toParse.empty() || !shared.toFormat.empty(); });
             if (shared.stop) return;
-            if (shared.toParse.empty()) return; // the splitter is done and every block taken
-            block = shared.toParse.front();
-            shared.toParse.pop_front();
+            if (!shared.toFormat.empty()) {
+                block = shared.toFormat.front();
+                shared.toFormat.pop_front();
+                format = true;
+            } else {
+                block = shared.toParse.front();
+                shared.toParse.pop_front();
+            }
         }
-        parseBlock(*block, kind, filter);
+        if (format) {
+            formatRows(block->ops, shared.layout, block->start, block->rows,
+                       shared.keepRowEnds ? &block->rowEnds : nullptr);
+        } else {
+            parseBlock(*block, kind, filter, shared.rootTag, shared.closing);
+            // What the rows need is copied out: the block's pages may go.
+            mapped.release(block->body);
+        }
         std::lock_guard lock(shared.mutex);
-        block->parsed = true;
+        (format ? block->formatted : block->parsed) = true;
         shared.changed.notify_all();
     }
 }
 
-// Replays a block's records into the writer, in order; false when the
-// control asked to stop (the records before that are all written).
-bool replay(const BlockOps& block, RowWriter& writer, RunControl* control) {
-    for (const Op& op : block.ops) {
-        const std::string_view text(block.text.data() + op.offset, op.length);
-        switch (op.kind) {
-        case OpKind::Number:
-            if (writer.takesText()) writer.setNumber(Role(op.role), op.number);
-            break;
-        case OpKind::ElementText:
-            if (writer.takesText()) writer.setText(Role(op.role), text);
-            break;
-        case OpKind::AttributeText:
-            writer.setText(Role(op.role), text);
-            break;
-        case OpKind::CategoryPath:
-            writer.setCategoryPath(text, op.matches);
-            break;
-        case OpKind::RecordEnd:
-            writer.endRecord();
-            // Asked once the record is written, as the one-thread parse asks
-            // after the end tag that writes it.
-            if (control && control->shouldStop()) return false;
-            break;
+// The writer's state after a block, as far as the next block's rows
+// depend on it: what applySummary() does to the writer, on a copy.
+void advance(RowStart& state, const RowLayout& layout, const BlockOps& block, const BlockSummary& summary) {
+    for (int r = 0; r < RoleCount; ++r) {
+        if (summary.lastOp[r] == BlockSummary::kUnset) continue;
+        const Op& op = block.ops[static_cast<std::size_t>(summary.lastOp[r])];
+        for (int i : layout.roleColumns[r]) {
+            if (op.kind == OpKind::Number)
+                state.values[i].setNumber(op.number);
+            else
+                state.values[i].setString(block.textOf(op));
         }
+        if (op.kind == OpKind::CategoryPath && layout.filtering) state.categoryMatches = op.matches;
     }
-    return true;
+    state.recordsFound += summary.rows;
+    if (summary.rows && layout.kind == RecordKind::Link)
+        for (int i : layout.roleColumns[LinkId])
+            state.values[i].setNumber(static_cast<double>(state.recordsFound));
 }
 
 } // namespace
@@ -640,6 +762,7 @@ ParallelParse::Outcome ParallelParse::run() {
     shared.maxInFlight = m_options.workers + 2;
     const RecordKind kind = m_extractor.recordKind();
     const std::optional<std::string> filter = m_extractor.settings().filter;
+    const MappedDump mapped(m_options.repair ? std::string() : m_path);
 
     std::vector<std::thread> threads;
     // Whatever ends this call, the threads stop before it returns.
@@ -658,23 +781,46 @@ ParallelParse::Outcome ParallelParse::run() {
     } joiner{shared, threads};
 
     threads.emplace_back(splitDocument, std::ref(shared), std::cref(m_path), m_options.blockBytes,
-                         m_options.repair);
+                         m_options.repair, std::cref(mapped));
     // Named, so that a profiler or a debugger tells the threads apart.
     pthread_setname_np(threads.back().native_handle(), "tallowby-split");
     for (unsigned w = 0; w < std::max(1u, m_options.workers); ++w) {
-        threads.emplace_back(parseBlocks, std::ref(shared), kind, std::cref(filter));
+        threads.emplace_back(work, std::ref(shared), kind, std::cref(filter), std::cref(mapped));
         pthread_setname_np(threads.back().native_handle(), "tallowby-parse");
     }
 
     RowWriter& writer = m_extractor.writer();
     bool started = false;
+    bool formatOnWorkers = false;
+    RowStart ahead;            // the writer's state after the blocks scheduled so far
+    std::size_t scheduled = 0; // blocks at the front of inOrder whose rows are being made
+    bool failedAhead = false;  // a block failed: nothing after it is scheduled
+    auto start = [&] {
+        started = true;
+        m_extractor.startDocument();
+        formatOnWorkers = writer.takesFormattedRows();
+        if (!formatOnWorkers) return;
+        ahead.values = writer.values();
+        ahead.recordsFound = writer.counts().recordsFound;
+        ahead.categoryMatches = writer.categoryMatches();
+        std::lock_guard lock(shared.mutex);
+        shared.layout = writer.layout();
+        shared.keepRowEnds = m_extractor.settings().splitRows.has_value();
+    };
+
     while (true) {
         std::shared_ptr<Block> block;
         {
             std::unique_lock lock(shared.mutex);
+            auto schedulable = [&] {
+                return !failedAhead && scheduled < shared.inOrder.size() && shared.inOrder[scheduled]->parsed;
+            };
             shared.changed.wait(lock, [&] {
-                return (!shared.inOrder.empty() && shared.inOrder.front()->parsed) ||
-                       (shared.inOrder.empty() && shared.splitterDone);
+                if (shared.inOrder.empty()) return shared.splitterDone;
+                Block& front = *shared.inOrder.front();
+                if (!front.parsed) return false;
+                if (front.failed || !started || !formatOnWorkers) return true;
+                return front.formatted || schedulable();
             });
             if (shared.inOrder.empty()) {
                 if (!shared.prologUnsafe.empty() && !started) {
@@ -685,23 +831,56 @@ ParallelParse::Outcome ParallelParse::run() {
                     m_reason = shared.splitterFailure;
                     break;
                 }
-                // Every block is replayed: the document has ended.
+                // Every block is written: the document has ended.
+                lock.unlock();
                 m_extractor.endDocument();
                 return Outcome::Done;
             }
+            Block& front = *shared.inOrder.front();
+            if (front.failed) {
+                m_reason = front.failure;
+                break;
+            }
+            if (started && formatOnWorkers && !front.formatted) {
+                // Schedule every block whose start is now known.
+                while (schedulable()) {
+                    Block& next = *shared.inOrder[scheduled];
+                    if (next.failed) {
+                        failedAhead = true;
+                        break;
+                    }
+                    next.start = ahead;
+                    next.summary = &next.summaries[shared.layout.filtering && ahead.categoryMatches ? 1 : 0];
+                    advance(ahead, shared.layout, next.ops, *next.summary);
+                    next.scheduled = true;
+                    shared.toFormat.push_back(shared.inOrder[scheduled]);
+                    ++scheduled;
+                }
+                shared.changed.notify_all();
+                continue;
+            }
             block = shared.inOrder.front();
             shared.inOrder.pop_front();
+            if (scheduled) --scheduled;
             shared.changed.notify_all();
         }
-        if (block->failed) {
-            m_reason = block->failure;
-            break;
-        }
         if (!started) {
-            started = true;
-            m_extractor.startDocument();
+            start();
+            if (formatOnWorkers) {
+                // The first block goes back to be scheduled like the rest.
+                std::lock_guard lock(shared.mutex);
+                shared.inOrder.push_front(std::move(block));
+                continue;
+            }
         }
-        const bool stopped = !replay(block->ops, writer, m_options.control);
+        bool stopped = false;
+        if (formatOnWorkers) {
+            applySummary(writer, block->ops, *block->summary);
+            writer.writeFormattedRows(block->rows, block->rowEnds);
+            stopped = m_options.control && m_options.control->shouldStop();
+        } else {
+            stopped = !replayBlock(block->ops, writer, m_options.control);
+        }
         if (m_progress) m_progress(block->fileOffset, block->repaired);
         if (stopped) return Outcome::Stopped;
         std::lock_guard lock(shared.mutex);

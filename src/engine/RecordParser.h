@@ -69,8 +69,13 @@ template <class Sink, RecordKind Kind> class RecordParser {
     }
 
     void startElement(std::string_view localName, const Attributes& attributes) {
+        startElement(classifyTag(localName), attributes);
+    }
+    // The same, the element already told apart (a parser that interns its
+    // names compares pointers instead).
+    void startElement(Tag tag, const Attributes& attributes) {
         flush();
-        switch (classifyTag(localName)) {
+        switch (tag) {
         case Tag::Topic:
             m_inElement = false;
             m_inTopic = true;
@@ -124,6 +129,10 @@ template <class Sink, RecordKind Kind> class RecordParser {
     void endElement(std::string_view localName) {
         flush();
         if (localName.size() == 5 && localName == "Topic") m_inTopic = false;
+    }
+    void endElement(Tag tag) {
+        flush();
+        if (tag == Tag::Topic) m_inTopic = false;
     }
 
   private:

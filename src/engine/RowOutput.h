@@ -37,6 +37,13 @@ class RowOutput {
     virtual void abandon() noexcept = 0;
     // Data files made so far (a database counts as one).
     virtual std::uint64_t filesCreated() const = 0;
+
+    // Whether rows may come as text already made (each row its values
+    // joined by TABs, ended by CR LF), many at a time.
+    virtual bool takesFormattedRows() const { return false; }
+    // Such rows; rowEnds holds the offset past each row. rows is taken
+    // (left empty). Throws SaxError on a failure.
+    virtual void writeFormattedRows(std::string& rows, const std::vector<std::uint32_t>& rowEnds);
 };
 
 // The output path names a database: it ends in ".sqlite" or ".db", in any

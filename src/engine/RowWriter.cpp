@@ -104,6 +104,41 @@ void RowWriter::resume(std::uint64_t rowsWritten) {
     m_rowsWritten = rowsWritten;
 }
 
+RowLayout RowWriter::layout() const {
+    RowLayout l;
+    l.kind = m_kind;
+    l.filtering = m_filtering;
+    l.columns = m_values.size();
+    for (int r = 0; r < RoleCount; ++r)
+        l.roleColumns[r] = m_roleColumns[r];
+    return l;
+}
+
+bool RowWriter::takesFormattedRows() const {
+    return m_output && m_output->takesFormattedRows() && m_rowsWritten == 0;
+}
+
+void RowWriter::countBlock(std::uint64_t records, std::uint64_t rows) {
+    if (!m_filtering) {
+        m_counts.recordsFound += records;
+        if (records) m_counts.recordsTotal = m_counts.recordsFound;
+    } else {
+        m_counts.recordsTotal += records;
+        m_counts.recordsFound += rows;
+    }
+    if (rows && m_kind == RecordKind::Link) setNumber(LinkId, static_cast<double>(m_counts.recordsFound));
+}
+
+void RowWriter::writeFormattedRows(std::string& rows, const std::vector<std::uint32_t>& rowEnds) {
+    if (!m_open)
+        throw SaxError(ReadError::WriteFailed, "The output was closed after an earlier error; " +
+                                                   m_settings.outputPath +
+                                                   " holds the rows written before it");
+    m_output->writeFormattedRows(rows, rowEnds);
+    m_counts.filesCreated = m_output->filesCreated();
+    m_published.publish(m_counts);
+}
+
 void RowWriter::write() {
     // After finish() (an error report, or a cancel) nothing more can be
     // written; stopping here keeps a run from ending as done with rows lost.

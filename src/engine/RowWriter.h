@@ -39,6 +39,15 @@ enum class RecordKind { Category, Link };
 // on the record kind: a category's "name" is its Title.
 enum Role : int { CategoryId, CategoryPath, LinkId, Title, Url, Description, RoleCount, NoRole = -1 };
 
+// Which columns each role fills: what rows made away from the writer
+// (BlockRows) need to know of it.
+struct RowLayout {
+    RecordKind kind = RecordKind::Link;
+    bool filtering = false;
+    std::size_t columns = 0;
+    std::vector<int> roleColumns[RoleCount];
+};
+
 class RowWriter {
   public:
     // counts is kept up to date as records end; published gets a copy
@@ -108,6 +117,19 @@ class RowWriter {
 
     // The values as they stand (empty once finished).
     const std::vector<FieldValue>& values() const { return m_values; }
+    bool categoryMatches() const { return m_categoryMatches; }
+    const RunCounts& counts() const { return m_counts; }
+    RowLayout layout() const;
+
+    // ---- rows made elsewhere (BlockRows), for a block of records at a time
+    // The output takes whole runs of rows as text (a database does not),
+    // and no rows are to be skipped.
+    bool takesFormattedRows() const;
+    // Counts a block's records and rows as endRecord() would, one by one.
+    void countBlock(std::uint64_t records, std::uint64_t rows);
+    // Writes rows made for the records just counted; rowEnds holds the
+    // offset past each row. rows is taken (left empty).
+    void writeFormattedRows(std::string& rows, const std::vector<std::uint32_t>& rowEnds);
 
     // The table a database output gets.
     static const char* tableName(RecordKind kind) {

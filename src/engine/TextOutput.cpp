@@ -2,6 +2,8 @@
 
 #include "engine/DatabaseOutput.h"
 
+#include <stdexcept>
+
 namespace tallowby {
 
 bool isDatabaseOutput(std::string_view path) {
@@ -38,6 +40,34 @@ void TextOutput::open(const std::vector<Column>& columns) {
     removeEarlierParts(m_path, *m_ops);
     writeWholeFile(headerFileName(m_path), header, *m_ops);
     m_out.create(m_path);
+}
+
+void RowOutput::writeFormattedRows(std::string&, const std::vector<std::uint32_t>&) {
+    throw std::logic_error("this output takes its rows one by one");
+}
+
+void TextOutput::writeFormattedRows(std::string& rows, const std::vector<std::uint32_t>& rowEnds) {
+    if (!m_splitRows) {
+        m_out.writeLines(rows);
+        return;
+    }
+    // Split: the rows go to the files one run at a time, a new file started
+    // where write() would start it.
+    std::size_t from = 0;
+    std::size_t rowStart = 0;
+    for (std::uint32_t end : rowEnds) {
+        if (m_fileRows >= *m_splitRows) {
+            if (rowStart > from) m_out.write(std::string_view(rows).substr(from, rowStart - from));
+            m_out.endLine();
+            nextFile();
+            from = rowStart;
+        }
+        m_fileRows += 1;
+        rowStart = end;
+    }
+    if (rowStart > from) m_out.write(std::string_view(rows).substr(from, rowStart - from));
+    m_out.endLine();
+    rows.clear();
 }
 
 void TextOutput::nextFile() {

@@ -30,6 +30,8 @@ class TextOutput final : public RowOutput {
         row += "\r\n";
         m_out.endLine();
     }
+    bool takesFormattedRows() const override { return true; }
+    void writeFormattedRows(std::string& rows, const std::vector<std::uint32_t>& rowEnds) override;
     void close() override { m_out.close(); }
     void abandon() noexcept override { m_out.abandon(); }
     std::uint64_t filesCreated() const override { return m_files; }

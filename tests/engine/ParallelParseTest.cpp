@@ -312,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(Dumps, ThreadsAgree,
 
 // STOP during a run on several threads: the rows on disk are the first rows
 // of the one-thread run, as many as were counted. The run is paused from the
-// start, so it holds at its first check, its counts as they stand; the stop
-// then ends it there.
+// start, so it holds at its first check (after the first block's rows are
+// written), its counts as they stand; the stop then ends it there.
 TEST(ThreadsAgree, StopKeepsAnUnbrokenPrefix) {
     TempDir dir;
     test::writeFile(dir.file("d.xml"), contentDump(3000));
@@ -332,11 +332,13 @@ TEST(ThreadsAgree, StopKeepsAnUnbrokenPrefix) {
         ReadOutcome outcome = ReadOutcome::Done;
         std::thread running([&] { outcome = runner.run(); });
         if (stop) {
-            // Held at the first record's end: the counts stay put while paused.
+            // Held at the first check: the counts stay put while paused.
             while (h.countsSnapshot().recordsFound == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::uint64_t held = h.countsSnapshot().recordsFound;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            EXPECT_EQ(h.countsSnapshot().recordsFound, 1u);
+            EXPECT_EQ(h.countsSnapshot().recordsFound, held);
+            EXPECT_LT(held, 3000u);
             control.requestStop();
         }
         running.join();
@@ -371,9 +373,13 @@ TEST(ThreadsAgree, PausedRunResumesToTheSameRows) {
         control.pause();
         ReadOutcome outcome = ReadOutcome::Stopped;
         std::thread running([&] { outcome = runner.run(); });
+        // One thread holds at the first record's end, several after the
+        // first block's rows.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         const RunCounts held = h.countsSnapshot();
-        EXPECT_LE(held.recordsFound, 1u) << threads << " threads";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(h.countsSnapshot(), held) << threads << " threads";
+        EXPECT_LE(held.recordsFound, threads == 1 ? 1u : 100u) << threads << " threads";
         control.resume();
         running.join();
         EXPECT_EQ(outcome, ReadOutcome::Done);
