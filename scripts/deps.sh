@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ make cmake pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libxml2-dev libxml2-utils zlib1g-dev libsqlite3-dev sqlite3
+  libxml2-dev libxml2-utils zlib1g-dev libisal-dev libsqlite3-dev sqlite3
   libgtest-dev googletest
   time clang-format git
 )
