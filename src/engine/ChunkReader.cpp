@@ -1,8 +1,6 @@
 #include "engine/ChunkReader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include <pthread.h>
 
@@ -12,15 +10,14 @@ namespace tallowby {
 
 ChunkReader::ChunkReader(const std::string& path, std::size_t chunkSize, InputRepair* repair)
     : m_path(path), m_repair(repair) {
-    errno = 0;
-    m_file = gzopen(path.c_str(), "rb");
-    if (!m_file)
-        throw SaxError(ReadError::ReadFailed,
-                       "Cannot open " + path + ": " + std::strerror(errno ? errno : EIO));
-    // zlib reads (or inflates) straight into the caller's memory when asked
-    // for at least twice its own buffer; a buffer as large as a chunk would
-    // add a copy of every byte.
-    gzbuffer(m_file, static_cast<unsigned>(std::clamp<std::size_t>(chunkSize / 2, 8192, 1u << 20)));
+    // The file reads (or inflates) straight into the chunk when asked for at
+    // least twice its buffer; a buffer as large as a chunk would add a copy
+    // of every byte.
+    try {
+        m_file = std::make_unique<DumpFile>(path, std::clamp<std::size_t>(chunkSize / 2, 8192, 1u << 20));
+    } catch (const DumpFileError& e) {
+        throw SaxError(ReadError::ReadFailed, e.what());
+    }
     for (Slot& s : m_slots)
         s.data.resize(chunkSize);
     m_thread = std::thread([this] { produce(); });
@@ -34,7 +31,6 @@ ChunkReader::~ChunkReader() {
     }
     m_cv.notify_all();
     m_thread.join();
-    gzclose_r(m_file);
 }
 
 void ChunkReader::produce() {
@@ -51,19 +47,16 @@ void ChunkReader::produce() {
         // An empty chunk tells the parser that the file has ended, so a
         // piece the repair held back whole is followed by the next read.
         do {
-            int n = gzread(m_file, s.data.data(), static_cast<unsigned>(s.data.size()));
-            int errnum = Z_OK;
-            const char* what = gzerror(m_file, &errnum);
+            std::size_t n = 0;
             s.error.clear();
-            // A truncated .gz ends in Z_BUF_ERROR ("unexpected end of file").
-            if (n < 0 || (errnum != Z_OK && errnum != Z_BUF_ERROR) || (n == 0 && errnum == Z_BUF_ERROR))
-                s.error =
-                    "Cannot read " + m_path + ": " +
-                    (errnum == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(what ? what : ""));
-            bytes = std::string_view(s.data.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
-            long off = gzoffset(m_file);
-            s.offset = off >= 0 ? static_cast<std::uint64_t>(off) : 0;
-            s.end = n <= 0;
+            try {
+                n = m_file->read(s.data.data(), s.data.size());
+            } catch (const DumpFileError& e) {
+                s.error = e.what();
+            }
+            bytes = std::string_view(s.data.data(), n);
+            s.offset = m_file->fileOffset();
+            s.end = n == 0;
             if (m_repair && s.error.empty() && !m_repairEnded) {
                 // At the end of the file the repair gives out what it held back
                 // (a sequence cut off by the end), in a chunk of its own.

@@ -7,6 +7,7 @@
 // parser sees them.
 
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -14,8 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
-
+#include "engine/DumpFile.h"
 #include "engine/InputRepair.h"
 
 namespace tallowby {
@@ -51,7 +51,7 @@ class ChunkReader {
     void produce();
 
     std::string m_path;
-    gzFile m_file = nullptr;
+    std::unique_ptr<DumpFile> m_file;
     InputRepair* m_repair = nullptr;
     bool m_repairEnded = false; // the repair has given out what it held back
     RepairCounts m_repairCounts;

@@ -4,7 +4,7 @@
 // The handler interfaces follow the standard SAX ones: a content handler
 // receives the document's events, an error handler its problems, each with
 // a locator giving the line and column. Underneath is libxml2's SAX2 push
-// parser fed through zlib, so gzipped dumps are read directly.
+// parser fed through DumpFile, so gzipped dumps are read directly.
 
 #include <atomic>
 #include <cstdint>
