@@ -76,7 +76,8 @@ ZlibReplay replayWithZlib(int fd, std::uint64_t offset, std::optional<std::uint6
         ret = inflate(&strm, Z_NO_FLUSH);
         if (keepFrom && strm.total_out > *keepFrom) {
             const uLong from = std::max<uLong>(before, *keepFrom);
-            replay.tail.append(reinterpret_cast<const char*>(out.data()) + (from - before), strm.total_out - from);
+            replay.tail.append(reinterpret_cast<const char*>(out.data()) + (from - before),
+                               strm.total_out - from);
         }
     }
     if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT || ret == Z_STREAM_ERROR)

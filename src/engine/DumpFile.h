@@ -66,23 +66,23 @@ class DumpFile {
     int m_fd = -1;
     bool m_compressed = false;
     Mode m_mode = Mode::Look;
-    std::size_t m_buffer;              // see kDefaultBuffer
+    std::size_t m_buffer; // see kDefaultBuffer
     std::unique_ptr<inflate_state> m_inflate;
     std::vector<unsigned char> m_in;   // compressed input
     unsigned char* m_inNext = nullptr; // input not yet given to the inflater
     std::size_t m_inAvail = 0;
-    std::vector<char> m_out;           // output held for small reads
-    const char* m_outNext = nullptr;   // what is held, in m_out or m_in
+    std::vector<char> m_out;         // output held for small reads
+    const char* m_outNext = nullptr; // what is held, in m_out or m_in
     std::size_t m_outHave = 0;
-    std::uint64_t m_fileRead = 0;      // bytes read from the file
-    std::uint64_t m_memberStart = 0;   // file offset of the member being inflated
-    bool m_eof = false;                // the file has no more bytes
-    bool m_sawMember = false;          // a gzip member came first
-    bool m_cut = false;                // the gzip data ended inside a member
-    std::string m_tail;                // bytes zlib decodes before a cut
+    std::uint64_t m_fileRead = 0;    // bytes read from the file
+    std::uint64_t m_memberStart = 0; // file offset of the member being inflated
+    bool m_eof = false;              // the file has no more bytes
+    bool m_sawMember = false;        // a gzip member came first
+    bool m_cut = false;              // the gzip data ended inside a member
+    std::string m_tail;              // bytes zlib decodes before a cut
     std::size_t m_tailAt = 0;
-    int m_openErrno = 0;               // a read failure seen while opening
-    std::string m_failure;             // the message of an earlier failure
+    int m_openErrno = 0;   // a read failure seen while opening
+    std::string m_failure; // the message of an earlier failure
 };
 
 } // namespace tallowby

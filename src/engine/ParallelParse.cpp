@@ -9,7 +9,6 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -22,6 +21,7 @@
 
 #include "engine/BlockRows.h"
 #include "engine/DocumentStart.h"
+#include "engine/DumpFile.h"
 #include "engine/Extractor.h"
 #include "engine/LibxmlAttributes.h"
 #include "engine/LibxmlSupport.h"
@@ -530,7 +530,7 @@ ParallelParse::~ParallelParse() = default;
 namespace {
 
 // Cuts the document into blocks and hands them to the workers: the mapped
-// file in place, or else what zlib (and the repair, when asked) make of it.
+// file in place, or else what the inflater (and the repair, when asked) make of it.
 void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::size_t blockBytes,
                    InputRepair* repair, const MappedDump& mapped) {
     auto finishWith = [&](std::string failure, std::string unsafe) {
@@ -618,15 +618,13 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
         return finishWith("", "");
     }
 
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) return finishWith("", "the file cannot be opened here");
-    // zlib reads straight into the caller's memory when asked for at least
-    // twice its own buffer; a bigger buffer would add a copy of every byte.
-    gzbuffer(file, static_cast<unsigned>(kReadBytes / 2));
-    struct Closer {
-        gzFile f;
-        ~Closer() { gzclose_r(f); }
-    } closer{file};
+    std::unique_ptr<DumpFile> file;
+    try {
+        // Reads of kReadBytes go straight into the block, with no copy on the way.
+        file = std::make_unique<DumpFile>(path, kReadBytes / 2);
+    } catch (const std::exception&) {
+        return finishWith("", "the file cannot be opened here");
+    }
 
     std::vector<char> piece(repair ? kReadBytes : 0);
     std::string mended;
@@ -637,15 +635,9 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
     auto readPiece = [&](Buffer& into) -> bool {
         if (atEnd) return false;
         char* target = repair ? piece.data() : into.grow(kReadBytes);
-        int n = gzread(file, target, static_cast<unsigned>(kReadBytes));
-        int errnum = Z_OK;
-        gzerror(file, &errnum);
-        if (n < 0 || (errnum != Z_OK && errnum != Z_BUF_ERROR) || (n == 0 && errnum == Z_BUF_ERROR))
-            throw std::runtime_error("the file cannot be read");
-        long off = gzoffset(file);
-        fileOffset = off >= 0 ? static_cast<std::uint64_t>(off) : fileOffset;
-        const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
-        if (n <= 0) atEnd = true;
+        const std::size_t got = file->read(target, kReadBytes);
+        fileOffset = file->fileOffset();
+        if (got == 0) atEnd = true;
         if (!repair) {
             into.added(got);
             return !atEnd;

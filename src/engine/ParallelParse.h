@@ -2,17 +2,22 @@
 // An extraction run on several threads, writing exactly what the run on one
 // thread writes.
 //
-// A splitter thread reads the dump (through zlib, and the repair stage when
-// asked) and cuts it into blocks of a few MB, each beginning at the start
-// of a top-level record (a Topic or an ExternalPage at the start of a
-// line). Worker threads parse the blocks, each with a libxml2 parser of its
-// own: a block after the first is read behind a copy of the document's root
-// start tag (with its namespace declarations) and before a matching end tag.
-// The worker does not write rows: it records, in order, what each element
-// sets and where each record ends. The calling thread replays the blocks in
-// their order into the extractor's RowWriter, which keeps the values a
-// record inherits from the records before it, counts, filters, splits and
-// writes exactly as on one thread, and asks the run's control between records.
+// A splitter thread cuts the document into blocks of about a megabyte, each
+// beginning at the start of a top-level record (a Topic or an ExternalPage
+// at the start of a line). A plain dump is mapped into memory and cut in
+// place; a gzipped one is inflated (DumpFile, ISA-L) into the blocks. Worker
+// threads parse the blocks, each with a libxml2 parser of its own: a block
+// after the first is read behind a copy of the document's root start tag
+// (with its namespace declarations) and before a matching end tag.
+//
+// What a block's rows hold depends on the records before it (values a
+// record inherits, link ids), so the workers first record what each
+// element sets (BlockRows). The calling thread takes the blocks in order:
+// it carries each block's effect forward (a few values), which tells the
+// next block where it starts, and hands the block back to a worker to make
+// its rows as text. It then writes the blocks' rows in order, counts, and
+// asks the run's control between blocks. An output that takes its rows one
+// by one (a database) gets them replayed on the calling thread instead.
 //
 // Anything the splitter cannot prove safe is left to the one-thread parse:
 // a document it cannot read the start of (not UTF-8, a DOCTYPE, no root
@@ -39,10 +44,10 @@ class ParallelParse {
         unsigned workers = 2;
         std::size_t blockBytes = 1u << 20;
         InputRepair* repair = nullptr; // mends the bytes before they are cut
-        RunControl* control = nullptr; // asked between records
+        RunControl* control = nullptr; // asked between blocks (between records for a database)
     };
     // Called on the calling thread after each block: file bytes read behind
-    // the blocks replayed so far (compressed bytes for .gz), and what the
+    // the blocks written so far (compressed bytes for .gz), and what the
     // repair mended in them.
     using Progress = std::function<void(std::uint64_t bytesRead, const RepairCounts& repaired)>;
 

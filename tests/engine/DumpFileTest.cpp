@@ -102,8 +102,9 @@ Outcome readWithZlib(const std::string& path, std::size_t readSize) {
         const char* what = gzerror(f, &errnum);
         if (n < 0 || (errnum != Z_OK && errnum != Z_BUF_ERROR) || (n == 0 && errnum == Z_BUF_ERROR)) {
             o.failed = true;
-            o.message = "Cannot read " + path + ": " +
-                        (errnum == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(what ? what : ""));
+            o.message =
+                "Cannot read " + path + ": " +
+                (errnum == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(what ? what : ""));
             break;
         }
         if (n == 0) break;
@@ -162,7 +163,10 @@ const FileCase kCases[] = {
     {"plain_big", [] { return kBig; }},
     {"plain_one_byte", [] { return std::string("x"); }},
     {"plain_lone_magic_byte", [] { return bin({0x1f}); }},
-    {"plain_starting_1f", [] { return bin({0x1f, 0x8a}) + kSmall; }},
+    {"plain_starting_1f",
+     [] {
+         return bin({0x1f, 0x8a}) + kSmall;
+     }},
     {"gzip", [] { return member(kSmall); }},
     {"gzip_big", [] { return member(kBig); }},
     {"gzip_stored_blocks", [] { return member(kBig, {.level = 0}); }},
@@ -171,33 +175,97 @@ const FileCase kCases[] = {
     {"members", [] { return member(kSmall) + member("") + member(kBig) + member("tail\n"); }},
     {"trailing_zeros", [] { return member(kSmall) + std::string(100, '\0'); }},
     {"trailing_lone_magic_byte", [] { return member(kSmall) + bin({0x1f}); }},
-    {"trailing_partial_magic", [] { return member(kSmall) + bin({0x1f, 0x00, 0x8b}); }},
+    {"trailing_partial_magic",
+     [] {
+         return member(kSmall) + bin({0x1f, 0x00, 0x8b});
+     }},
     {"trailing_text", [] { return member(kBig) + "garbage after the member\n"; }},
-    {"trailing_magic_only", [] { return member(kSmall) + bin({0x1f, 0x8b}); }},
-    {"trailing_magic_then_text", [] { return member(kSmall) + bin({0x1f, 0x8b}) + "garbage"; }},
-    {"magic_only", [] { return bin({0x1f, 0x8b}); }},
-    {"magic_not_gzip", [] { return bin({0x1f, 0x8b, 0x00}) + kSmall; }},
+    {"trailing_magic_only",
+     [] {
+         return member(kSmall) + bin({0x1f, 0x8b});
+     }},
+    {"trailing_magic_then_text",
+     [] {
+         return member(kSmall) + bin({0x1f, 0x8b}) + "garbage";
+     }},
+    {"magic_only",
+     [] {
+         return bin({0x1f, 0x8b});
+     }},
+    {"magic_not_gzip",
+     [] {
+         return bin({0x1f, 0x8b, 0x00}) + kSmall;
+     }},
     {"reserved_flags", [] { return flipped(member(kSmall), 3).replace(3, 1, 1, '\xe0'); }},
     {"bad_header_crc", [] { return flipped(member(kSmall, {.name = "dump", .headerCrc = true}), 11); }},
     {"cut_in_header", [] { return member(kSmall).substr(0, 6); }},
-    {"cut_in_half", [] { const std::string m = member(kBig); return m.substr(0, m.size() / 2); }},
-    {"cut_in_trailer", [] { const std::string m = member(kBig); return m.substr(0, m.size() - 3); }},
-    {"cut_stored", [] { const std::string m = member(kBig, {.level = 0}); return m.substr(0, m.size() / 3); }},
-    {"cut_second_member", [] { const std::string m = member(kBig); return member(kSmall) + m.substr(0, m.size() / 2); }},
-    {"bad_crc", [] { const std::string m = member(kBig); return flipped(m, m.size() - 8); }},
-    {"bad_length", [] { const std::string m = member(kBig); return flipped(m, m.size() - 2); }},
-    {"bad_crc_small", [] { const std::string m = member(kSmall); return flipped(m, m.size() - 6); }},
-    {"bad_crc_exact_buffer", [] { const std::string m = member(sampleText(16384)); return flipped(m, m.size() - 8); }},
-    {"bad_crc_exact_read", [] { const std::string m = member(sampleText(1u << 20)); return flipped(m, m.size() - 8); }},
-    {"bad_block_type", [] { std::string m = member(kSmall); m[10] = static_cast<char>(m[10] | 0x06); return m; }},
-    {"bad_data_mid_member", [] { const std::string m = member(kBig); return flipped(flipped(m, m.size() / 2), m.size() / 2 + 1); }},
-    {"bad_second_member", [] { const std::string m = member(kBig); return member(kBig) + flipped(m, m.size() - 7); }},
+    {"cut_in_half",
+     [] {
+         const std::string m = member(kBig);
+         return m.substr(0, m.size() / 2);
+     }},
+    {"cut_in_trailer",
+     [] {
+         const std::string m = member(kBig);
+         return m.substr(0, m.size() - 3);
+     }},
+    {"cut_stored",
+     [] {
+         const std::string m = member(kBig, {.level = 0});
+         return m.substr(0, m.size() / 3);
+     }},
+    {"cut_second_member",
+     [] {
+         const std::string m = member(kBig);
+         return member(kSmall) + m.substr(0, m.size() / 2);
+     }},
+    {"bad_crc",
+     [] {
+         const std::string m = member(kBig);
+         return flipped(m, m.size() - 8);
+     }},
+    {"bad_length",
+     [] {
+         const std::string m = member(kBig);
+         return flipped(m, m.size() - 2);
+     }},
+    {"bad_crc_small",
+     [] {
+         const std::string m = member(kSmall);
+         return flipped(m, m.size() - 6);
+     }},
+    {"bad_crc_exact_buffer",
+     [] {
+         const std::string m = member(sampleText(16384));
+         return flipped(m, m.size() - 8);
+     }},
+    {"bad_crc_exact_read",
+     [] {
+         const std::string m = member(sampleText(1u << 20));
+         return flipped(m, m.size() - 8);
+     }},
+    {"bad_block_type",
+     [] {
+         std::string m = member(kSmall);
+         m[10] = static_cast<char>(m[10] | 0x06);
+         return m;
+     }},
+    {"bad_data_mid_member",
+     [] {
+         const std::string m = member(kBig);
+         return flipped(flipped(m, m.size() / 2), m.size() / 2 + 1);
+     }},
+    {"bad_second_member",
+     [] {
+         const std::string m = member(kBig);
+         return member(kBig) + flipped(m, m.size() - 7);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DumpFileMatchesZlib,
                          ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values(std::size_t{1}, std::size_t{7}, std::size_t{4096},
-                                                              std::size_t{1} << 20)),
+                                            ::testing::Values(std::size_t{1}, std::size_t{7},
+                                                              std::size_t{4096}, std::size_t{1} << 20)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_read" +
                                     std::to_string(std::get<1>(info.param));
