@@ -292,6 +292,10 @@ const WellFormedCase kWellFormed[] = {
     {"doctype_subset_comment_and_instruction_with_markup_characters",
      "<!DOCTYPE r [\n<!-- ]> & ' \" -->\n<?pi ]> & ' ?>\n<!ENTITY e \"x>]&#38;amp;y\">"
      "<!ENTITY f '\"[&e;'><!ATTLIST r a CDATA \"&amp;]>\">\n]>\n<r>&e;&f;<a b='&e;'/></r>"},
+    {"parameter_entity_in_the_subset",
+     "<!DOCTYPE r [<!ENTITY % pe \"<!ENTITY e '&#38;#60;x/>'>\"> %pe; <!--]-->]><r>&e;</r>"},
+    {"stylesheet_instruction_first",
+     "<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?><r>\xC3\xA9&amp;\xE2\x82\xAC</r>"},
     {"doctype_external_id_with_brackets",
      "<!DOCTYPE r PUBLIC \"-//x//y\" 'http://ex/[a]>.dtd' [<!ENTITY e \"1\">]><r>&e;</r>"},
     {"comments_cdata_and_instructions",
