@@ -81,6 +81,30 @@ for f in content structure content-gz oddities small-1250 small-UTF-16LE small-U
   seed cli "$f" 00 "$src"
 done
 seed probe structure-head 00 "$work/structure-head.rdf"
+
+# The repair target: well-formed documents that must come through the repair
+# unchanged (references and a declaration longer than the repair judges, a
+# DOCTYPE whose subset holds markup characters), beside damaged ones, whose
+# mends the parser must reject without repair.
+cat > "$work/long-names.rdf" <<XML
+<?xml version="1.0"$(printf '%*s' 700 '')encoding="UTF-8"?>
+<!DOCTYPE RDF [
+<!-- ]> & ' --><?pi ]> & " ?>
+<!ENTITY $(printf 'n%.0s' {1..300}) "&#38;amp;">
+]>
+<RDF xmlns:d="http://purl.org/dc/elements/1.0/">
+<ExternalPage about="u&#$(printf '0%.0s' {1..300})65;"><d:Title>&$(printf 'n%.0s' {1..300});&#x10FFFF;</d:Title><topic>Top/A</topic></ExternalPage>
+</RDF>
+XML
+printf '<?xml version="1.0"%*sencoding="ISO-8859-1"?>\n<RDF><Topic about="Top/Caf\xE9"/></RDF>\n' 900 '' \
+  > "$work/long-latin1.rdf"
+printf '<RDF>\r\n<Topic about="a&b">\x01\xE9 &#1; &</Topic>\r\n</RDF>\r\n' > "$work/damaged.rdf"
+rm -f "$here/corpus/repair"/*
+mkdir -p "$here/corpus/repair"
+for f in content structure content-gz oddities small small-bom8 small-latin1 small-1250 small-UTF-16LE long-names \
+  long-latin1 damaged; do
+  seed repair "$f" 05 "$work/$f.rdf"
+done
 seed cli structure-as-structure 01 "$work/structure.rdf"
 seed cli content-filter-fields-split 5a "$work/content.rdf"
 seed cli structure-yes 21 "$work/structure-head.rdf"

@@ -3,16 +3,17 @@
 # UndefinedBehaviorSanitizer, and runs it on its corpus with the dictionary:
 #   fuzz/run.sh TARGET SECONDS [libFuzzer options...]
 # TARGET is content, structure, probe, cli, parallel (one thread against
-# several) or reader (the reader alone, whole against in pieces). What the run adds to the corpus
+# several), reader (the reader alone, whole against in pieces) or repair (a
+# document read to its end must come through the repair unchanged). What the run adds to the corpus
 # goes to build-fuzz/corpus/TARGET (the seeds in fuzz/corpus stay as they
 # are); inputs that crash or fail a check land in build-fuzz/findings/TARGET:
 # fix the cause, then copy them into fuzz/regressions/TARGET and raise its
 # count in fuzz/CMakeLists.txt, so the test suite replays them for good.
 set -euo pipefail
-target=${1:?usage: fuzz/run.sh content|structure|probe|cli|parallel|reader SECONDS [libFuzzer options...]}
+target=${1:?usage: fuzz/run.sh content|structure|probe|cli|parallel|reader|repair SECONDS [libFuzzer options...]}
 seconds=${2:?usage: fuzz/run.sh TARGET SECONDS}
 shift 2
-case $target in content|structure|probe|cli|parallel|reader) ;; *) echo "unknown target $target" >&2; exit 2 ;; esac
+case $target in content|structure|probe|cli|parallel|reader|repair) ;; *) echo "unknown target $target" >&2; exit 2 ;; esac
 
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --fuzz

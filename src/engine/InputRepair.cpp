@@ -15,12 +15,16 @@ namespace tallowby {
 namespace {
 
 using Context = InputRepair::Context;
-constexpr std::size_t kContextCount = 8;
+constexpr std::size_t kContextCount = 10;
 
-// A reference longer than this is not taken for one: its "&" is bare.
+// A reference is judged within this many bytes from its "&"; one that runs
+// on longer (a name or a run of digits of any length is well-formed) is
+// left to the parser as it stands.
 constexpr std::size_t kLongestReference = 256;
-// An XML declaration is looked for within this many bytes.
-constexpr std::size_t kDeclarationWindow = 512;
+// The XML declaration must end within this many bytes; a document whose
+// declaration runs on longer is passed on untouched, since its encoding
+// cannot be told.
+constexpr std::size_t kDeclarationWindow = 64 * 1024;
 
 // The bytes the scan must stop at, per context (in the order of Context);
 // every other byte passes unchanged. Controls and bytes with the high bit
@@ -33,9 +37,11 @@ constexpr std::string_view kContextStops[kContextCount] = {
     "-",      // Comment
     "]",      // CData
     "?",      // Instruction
-    "\"'[]>", // Declaration
+    "\"'[>",  // Declaration
+    "<]",     // Subset
+    "\"'>",   // SubsetDeclaration
 };
-static_assert(static_cast<std::size_t>(Context::Declaration) == kContextCount - 1);
+static_assert(static_cast<std::size_t>(Context::SubsetDeclaration) == kContextCount - 1);
 
 struct StopTables {
     std::array<std::array<bool, 256>, kContextCount> stop{};
@@ -238,42 +244,47 @@ bool InputRepair::decideEncoding(std::string_view head, bool last) {
         m_passThrough = true;
         m_foreignEncoding = name;
     };
-    m_decided = true;
     if (const char* other = byteEncodingName(sniffDocumentStart(head).encoding)) {
         foreign(other);
-    } else {
-        std::string_view doc = head;
-        if (doc.substr(0, 3) == "\xEF\xBB\xBF") doc.remove_prefix(3);
-        if (mayStartWith(doc.data(), doc.data() + doc.size(), "<?xml")) {
-            std::size_t end = doc.substr(0, kDeclarationWindow).find("?>");
-            if (end == std::string_view::npos && doc.size() < kDeclarationWindow && !last) {
-                m_decided = false;
-                return false;
-            }
-            std::string_view decl = doc.substr(0, end == std::string_view::npos ? kDeclarationWindow : end);
-            std::size_t key = decl.find("encoding");
-            if (key != std::string_view::npos) {
-                std::size_t i = key + 8;
-                while (i < decl.size() &&
-                       (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
-                    ++i;
-                if (i < decl.size() && decl[i] == '=') {
-                    ++i;
-                    while (i < decl.size() &&
-                           (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n'))
-                        ++i;
-                    if (i < decl.size() && (decl[i] == '"' || decl[i] == '\'')) {
-                        std::size_t close = decl.find(decl[i], i + 1);
-                        if (close != std::string_view::npos) {
-                            std::string name(decl.substr(i + 1, close - i - 1));
-                            std::string l = lower(name);
-                            if (l != "utf-8" && l != "utf8") foreign(name.c_str());
-                        }
-                    }
-                }
-            }
-        }
+        m_decided = true;
+        return true;
     }
+    std::string_view doc = head;
+    if (doc.substr(0, 3) == "\xEF\xBB\xBF") doc.remove_prefix(3);
+    if (!mayStartWith(doc.data(), doc.data() + doc.size(), "<?xml")) {
+        m_decided = true;
+        return true;
+    }
+    // The declaration's end, searched for only in the bytes not searched
+    // yet, so that a start fed a byte at a time costs no more than at once.
+    const std::size_t from = m_declarationSeen > 0 ? m_declarationSeen - 1 : 0;
+    std::size_t end = doc.substr(0, kDeclarationWindow).find("?>", from);
+    if (end == std::string_view::npos) {
+        m_declarationSeen = std::min(doc.size(), kDeclarationWindow);
+        if (doc.size() < kDeclarationWindow && !last) return false;
+        // Too long to be read, or cut off by the end: the parser judges it.
+        m_decided = true;
+        m_passThrough = doc.size() >= kDeclarationWindow;
+        return true;
+    }
+    m_decided = true;
+    const std::string_view decl = doc.substr(0, end);
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t key = decl.find("encoding");
+    if (key == std::string_view::npos) return true;
+    std::size_t i = key + 8;
+    while (i < decl.size() && isBlank(decl[i]))
+        ++i;
+    if (i >= decl.size() || decl[i] != '=') return true;
+    ++i;
+    while (i < decl.size() && isBlank(decl[i]))
+        ++i;
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return true;
+    const std::size_t close = decl.find(decl[i], i + 1);
+    if (close == std::string_view::npos) return true;
+    const std::string name(decl.substr(i + 1, close - i - 1));
+    const std::string l = lower(name);
+    if (l != "utf-8" && l != "utf8") foreign(name.c_str());
     return true;
 }
 
@@ -311,20 +322,37 @@ void InputRepair::note(const char* buf, const char* at, const char* what) {
     m_notes.push_back({m_line, m_column + 1, what});
 }
 
+InputRepair InputRepair::continuingText() {
+    InputRepair repair;
+    repair.m_decided = true;
+    return repair;
+}
+
 std::string_view InputRepair::repair(std::string_view input, std::string& scratch, bool last) {
     scratch.clear();
     const char* buf = input.data();
     std::size_t size = input.size();
-    if (!m_carry.empty()) {
+    if (!m_decided) {
+        // The start gathers in the carry until the encoding is told; the
+        // first piece alone, when it is enough, is not copied.
+        if (!m_carry.empty()) m_carry.append(input);
+        const std::string_view head = m_carry.empty() ? input : std::string_view(m_carry);
+        if (!decideEncoding(head, last)) {
+            if (m_carry.empty()) m_carry.assign(input);
+            return {};
+        }
+        if (!m_carry.empty()) {
+            m_joined.swap(m_carry);
+            m_carry.clear();
+            buf = m_joined.data();
+            size = m_joined.size();
+        }
+    } else if (!m_carry.empty()) {
         m_joined.assign(m_carry);
         m_joined.append(input);
         m_carry.clear();
         buf = m_joined.data();
         size = m_joined.size();
-    }
-    if (!m_decided && !decideEncoding({buf, size}, last)) {
-        m_carry.assign(buf, size);
-        return {};
     }
     if (m_passThrough) {
         m_offset += size;
@@ -437,7 +465,6 @@ InputRepair::Step InputRepair::followMarkup(Scan& s, unsigned char c) {
                 return Step::Wait;
             } else {
                 m_context = Context::Declaration;
-                m_declarationDepth = 0;
                 m_declarationQuote = 0;
                 p += 2;
             }
@@ -466,7 +493,7 @@ InputRepair::Step InputRepair::followMarkup(Scan& s, unsigned char c) {
                                        : m_context == Context::CData ? "]]>"
                                                                      : "?>";
         if (startsWith(p, end, close)) {
-            m_context = Context::Text;
+            m_context = m_context == Context::CData ? Context::Text : outerContext();
             p += close.size();
         } else if (!s.last && mayStartWith(p, end, close)) {
             return Step::Wait;
@@ -476,18 +503,42 @@ InputRepair::Step InputRepair::followMarkup(Scan& s, unsigned char c) {
         return Step::Next;
     }
     case Context::Declaration:
+    case Context::SubsetDeclaration:
+        // Literals may hold any of the markup characters; outside them "["
+        // opens the DOCTYPE's internal subset and ">" ends the declaration.
         if (m_declarationQuote) {
             if (c == static_cast<unsigned char>(m_declarationQuote)) m_declarationQuote = 0;
         } else if (c == '"' || c == '\'') {
             m_declarationQuote = static_cast<char>(c);
-        } else if (c == '[') {
-            ++m_declarationDepth;
-        } else if (c == ']') {
-            --m_declarationDepth;
-        } else if (c == '>' && m_declarationDepth <= 0) {
-            m_context = Context::Text;
+        } else if (c == '[' && m_context == Context::Declaration) {
+            m_context = Context::Subset;
+            m_inSubset = true;
+        } else if (c == '>') {
+            m_context = m_context == Context::Declaration ? Context::Text : Context::Subset;
         }
         ++p;
+        return Step::Next;
+    case Context::Subset:
+        // Between the subset's declarations: comments and processing
+        // instructions (whose text may hold quotes and brackets), markup
+        // declarations, and the "]" that closes it.
+        if (c == ']') {
+            m_context = Context::Declaration;
+            m_inSubset = false;
+            ++p;
+        } else if (startsWith(p, end, "<!--")) {
+            m_context = Context::Comment;
+            p += 4;
+        } else if (startsWith(p, end, "<?")) {
+            m_context = Context::Instruction;
+            p += 2;
+        } else if (!s.last && (mayStartWith(p, end, "<!--") || mayStartWith(p, end, "<?"))) {
+            return Step::Wait;
+        } else {
+            m_context = Context::SubsetDeclaration;
+            m_declarationQuote = 0;
+            ++p;
+        }
         return Step::Next;
     }
     return Step::Next;
@@ -497,9 +548,18 @@ InputRepair::Step InputRepair::followMarkup(Scan& s, unsigned char c) {
 InputRepair::Step InputRepair::takeReference(Scan& s) {
     const char* const p = s.p;
     const char* q = p + 1;
-    const char* limit = std::min(s.end, p + kLongestReference);
+    // The reference is judged within kLongestReference bytes; a name or a
+    // run of digits that goes on past them is left to the parser as it is.
+    const bool bounded = s.end - p > static_cast<std::ptrdiff_t>(kLongestReference);
+    const char* const limit = bounded ? p + kLongestReference : s.end;
     enum { Keep, Drop, Escape, More } verdict = Escape;
-    if (q < limit && *q == '#') {
+    // Ran into the limit: past the bound the parser judges it; at the end
+    // of the input so far the rest is awaited; at the end of the document
+    // the "&" is bare.
+    const auto atLimit = [&] { return bounded ? Keep : s.last ? Escape : More; };
+    if (q == limit) {
+        verdict = atLimit();
+    } else if (*q == '#') {
         ++q;
         const bool hex = q < limit && *q == 'x';
         if (hex) ++q;
@@ -512,24 +572,24 @@ InputRepair::Step InputRepair::takeReference(Scan& s) {
             ++q;
         }
         if (q == limit)
-            verdict = limit == s.end && !s.last ? More : Escape;
+            verdict = atLimit();
         else if (q > digits && *q == ';')
             verdict = isXmlChar(static_cast<std::uint32_t>(value)) ? Keep : Drop;
-    } else if (q < limit && isNameStart(static_cast<unsigned char>(*q))) {
+    } else if (isNameStart(static_cast<unsigned char>(*q))) {
         while (q < limit && isNameChar(static_cast<unsigned char>(*q)))
             ++q;
         if (q == limit)
-            verdict = limit == s.end && !s.last ? More : Escape;
+            verdict = atLimit();
         else if (*q == ';')
             verdict = Keep;
-    } else if (q == limit) {
-        verdict = limit == s.end && !s.last ? More : Escape;
     }
     switch (verdict) {
     case More:
         return Step::Wait;
     case Keep:
-        s.p = q + 1;
+        // Only the "&" is passed: the name's bytes are scanned as any
+        // others, so one that is not UTF-8 is still mended.
+        s.p = p + 1;
         break;
     case Drop:
         s.mend(p);

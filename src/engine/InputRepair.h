@@ -8,10 +8,16 @@
 //   - character references to such characters (&#1;) are dropped;
 //   - an "&" that does not begin a well-formed entity or character
 //     reference becomes "&amp;" (in text and attribute values; comments,
-//     CDATA sections, processing instructions and declarations keep theirs).
+//     CDATA sections, processing instructions and the DOCTYPE with its
+//     internal subset keep theirs).
 // Anything else (a truncated file, broken markup) is left for the parser to
 // report. A document that declares an encoding other than UTF-8, or is
 // UTF-16 or UCS-4, is passed on untouched: the parser reads it as declared.
+//
+// A document the parser reads without an error comes out byte for byte as
+// it went in: where the repair cannot tell within its bounds (a reference
+// longer than any sensible name, an XML declaration of many kilobytes), it
+// leaves the bytes to the parser rather than mend them.
 //
 // The input arrives in chunks of any size; a sequence cut by a chunk
 // boundary waits for the rest. Clean input costs one scan and no copy.
@@ -51,6 +57,13 @@ class InputRepair {
     // How many mends are noted with their place.
     static constexpr std::size_t kNotesKept = 10;
 
+    // A repair for a piece cut out of a document whose start (prolog and
+    // root start tag) was already read and found to be UTF-8: it begins in
+    // text between elements, with nothing held back, and counts places from
+    // line 1, column 1 at the piece's first byte. The parse on several
+    // threads mends each block this way, on the block's own thread.
+    static InputRepair continuingText();
+
     // Repairs the next piece of input. The result is valid until the next
     // call: the input itself when nothing in it needed mending, otherwise
     // the mended text in scratch. A sequence cut off at the end of the piece
@@ -72,7 +85,9 @@ class InputRepair {
         Comment,
         CData,
         Instruction,
-        Declaration
+        Declaration,       // a DOCTYPE outside its internal subset
+        Subset,            // a DOCTYPE's internal subset, between declarations
+        SubsetDeclaration, // a markup declaration in the internal subset
     };
 
   private:
@@ -88,6 +103,8 @@ class InputRepair {
     // Decides, from the first bytes, whether the document is ours to repair.
     // False when more bytes are needed to tell.
     bool decideEncoding(std::string_view head, bool last);
+    // Where a comment or processing instruction returns to when it ends.
+    Context outerContext() const { return m_inSubset ? Context::Subset : Context::Text; }
     void note(const char* buf, const char* at, const char* what);
     void countLinesTo(const char* buf, const char* at);
 
@@ -95,8 +112,9 @@ class InputRepair {
     bool m_passThrough = false;
     std::optional<std::string> m_foreignEncoding;
     Context m_context = Context::Text;
-    int m_declarationDepth = 0;  // "[" nesting inside a declaration
-    char m_declarationQuote = 0; // the quote a declaration's literal is in
+    bool m_inSubset = false;          // inside a DOCTYPE's internal subset
+    char m_declarationQuote = 0;      // the quote a declaration's literal is in
+    std::size_t m_declarationSeen = 0; // bytes of the start searched for the declaration's end
     std::string m_carry;         // input held back from the last call
     std::string m_joined;        // the held-back input and the new piece, together
     std::uint64_t m_offset = 0;  // input bytes before the buffer being scanned

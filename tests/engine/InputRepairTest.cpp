@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
+
+#include <libxml/parser.h>
 
 #include "Printers.h"
 #include "engine/InputRepair.h"
@@ -168,11 +171,29 @@ TEST(RepairStage, CleanInputIsPassedOnWithoutACopy) {
     EXPECT_TRUE(scratch.empty());
 }
 
-TEST(RepairStage, ReferenceLongerThanAnyNameIsABareAmpersand) {
-    Result r;
-    const std::string name(300, 'a');
-    runRepair(std::string("&").append(name).append(";"), 0, r);
-    EXPECT_EQ(r.output, std::string("&amp;").append(name).append(";"));
+// Past its bound the repair cannot tell a long reference from a bare "&"
+// followed by a long word: it leaves both to the parser, never escapes.
+TEST(RepairStage, ReferenceLongerThanItsBoundIsLeftToTheParser) {
+    for (std::size_t piece : {0, 1, 7, 256}) {
+        for (const std::string& tail : {std::string(";"), std::string(" x"), std::string()}) {
+            const std::string input = "<r>&" + std::string(300, 'a') + tail + "</r>";
+            Result r;
+            runRepair(input, piece, r);
+            EXPECT_EQ(r.output, input) << "piece " << piece;
+            EXPECT_EQ(r.repair.counts(), RepairCounts{}) << "piece " << piece;
+        }
+    }
+}
+
+// The name of a reference is scanned as any other bytes: one that is not
+// UTF-8 is still re-read.
+TEST(RepairStage, ReferenceNameWithAByteThatIsNotUtf8IsMended) {
+    for (std::size_t piece : {0, 1, 3}) {
+        Result r;
+        runRepair("<r>&caf\xE9;</r>", piece, r);
+        EXPECT_EQ(r.output, "<r>&caf\xC3\xA9;</r>") << "piece " << piece;
+        EXPECT_EQ(r.repair.counts(), (RepairCounts{1, 0, 0, 0})) << "piece " << piece;
+    }
 }
 
 // The scan passes over long runs many bytes at a time: a byte to mend must
@@ -226,6 +247,163 @@ INSTANTIATE_TEST_SUITE_P(
                       LongRunCase{"cdata_latin1", "<![CDATA[", "]]>", "\x93", "\xE2\x80\x9C", {1, 0, 0, 0}},
                       LongRunCase{"instruction_ampersand_kept", "<?pi ", "?>", "&", "&", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Documents libxml2 reads to their end without an error: the repair must
+// pass each on byte for byte, whole and in pieces of every size around its
+// bounds. Each case is parsed first, so that a case that is not in fact
+// well-formed fails as such instead of proving nothing.
+struct WellFormedCase {
+    const char* name;
+    std::string document;
+    const char* foreign = ""; // the encoding reported, for a document passed on as declared
+    friend void PrintTo(const WellFormedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+bool libxmlReadsWithoutError(const std::string& document) {
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    xmlDocPtr doc = xmlCtxtReadMemory(context, document.data(), static_cast<int>(document.size()), nullptr,
+                                      nullptr, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                   XML_PARSE_NOWARNING);
+    const bool clean = doc && context->wellFormed && context->errNo == 0;
+    xmlFreeDoc(doc);
+    xmlFreeParserCtxt(context);
+    return clean;
+}
+
+const std::string kLongName(300, 'n');
+
+const WellFormedCase kWellFormed[] = {
+    {"long_entity_reference",
+     "<!DOCTYPE r [<!ENTITY " + kLongName + " \"x\">]><r a=\"&" + kLongName + ";\">&" + kLongName + ";</r>"},
+    {"long_character_references",
+     "<r a=\"&#" + std::string(300, '0') + "65;\">&#x" + std::string(300, '0') + "10FFFF;&#" +
+         std::string(260, '0') + "1114111;</r>"},
+    {"reference_cut_at_its_bound",
+     "<r>&#" + std::string(252, '0') + "65;&#" + std::string(253, '0') + "65;&#" + std::string(254, '0') +
+         "65;</r>"},
+    {"long_declaration_of_latin1",
+     "<?xml version=\"1.0\"" + std::string(1000, ' ') + "encoding=\"ISO-8859-1\"?><r>caf\xE9 \x93</r>",
+     "ISO-8859-1"},
+    {"declaration_longer_than_the_repair_reads",
+     "<?xml version=\"1.0\"" + std::string(70000, ' ') + "encoding=\"ISO-8859-1\"?><r>caf\xE9 \x93</r>"},
+    {"declaration_of_latin1_after_a_bom",
+     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"" + std::string(600, '\n') + "?><r>\xE9</r>",
+     "ISO-8859-1"},
+    {"doctype_subset_comment_and_instruction_with_markup_characters",
+     "<!DOCTYPE r [\n<!-- ]> & ' \" -->\n<?pi ]> & ' ?>\n<!ENTITY e \"x>]&#38;amp;y\">"
+     "<!ENTITY f '\"[&e;'><!ATTLIST r a CDATA \"&amp;]>\">\n]>\n<r>&e;&f;<a b='&e;'/></r>"},
+    {"parameter_entity_in_the_subset",
+     "<!DOCTYPE r [<!ENTITY % pe \"<!ENTITY e '&#38;#60;x/>'>\"> %pe; <!--]-->]><r>&e;</r>"},
+    {"stylesheet_instruction_first",
+     "<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?><r>\xC3\xA9&amp;\xE2\x82\xAC</r>"},
+    {"doctype_external_id_with_brackets",
+     "<!DOCTYPE r PUBLIC \"-//x//y\" 'http://ex/[a]>.dtd' [<!ENTITY e \"1\">]><r>&e;</r>"},
+    {"comments_cdata_and_instructions",
+     "<?xml version='1.0'?>\r\n<!--a&b- ->--><?pi a&b ?? ?><r><![CDATA[ & ]] ]]] <!-- ]]>x"
+     "<!----><?a?></r><!-- after -->\r\n"},
+    {"cr_lf_and_attribute_references",
+     "<r\r\n a=\"&#x10FFFF;&amp;&lt;&#9;&#13;\"\r\n b='&quot;&apos;&gt;'>\r\n&#x0000000041;&#0000065;\r</r>"},
+    {"bom_and_characters_beyond_the_bmp",
+     "\xEF\xBB\xBF<r>\xF0\x9F\x98\x80\xF4\x8F\xBF\xBD\xEF\xBF\xBD\xC2\x85\x7F "
+     "\xEF\xBB\xBF\xE2\x80\xA8</r>"},
+    {"names_beyond_ascii",
+     "<!DOCTYPE \xC3\xA9 [<!ENTITY \xC3\xA9\xC2\xB7\xE6\x97\xA5 \"v\">]>"
+     "<\xC3\xA9 \xC3\xA9=\"&\xC3\xA9\xC2\xB7\xE6\x97\xA5;\">&\xC3\xA9\xC2\xB7\xE6\x97\xA5;</\xC3\xA9>"},
+};
+
+class WellFormedDocument : public ::testing::TestWithParam<std::tuple<WellFormedCase, std::size_t>> {};
+
+TEST_P(WellFormedDocument, PassesUnchanged) {
+    const auto& [c, piece] = GetParam();
+    ASSERT_TRUE(libxmlReadsWithoutError(c.document)) << "not a well-formed case";
+    Result r;
+    runRepair(c.document, piece, r);
+    EXPECT_TRUE(r.output == c.document) << "mended into:\n" << r.output;
+    EXPECT_EQ(r.repair.counts(), RepairCounts{});
+    EXPECT_EQ(r.repair.foreignEncoding().value_or(""), c.foreign);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WellFormedDocument,
+                         ::testing::Combine(::testing::ValuesIn(kWellFormed),
+                                            ::testing::Values(0, 1, 2, 3, 7, 64, 255, 256, 257, 4096)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_piece" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// A block cut out of a dump (at a line that begins, after blanks, with a
+// record's start tag) repaired on its own from text, as the parse on
+// several threads does, must give what the repair of the whole document
+// gives at that place: the same bytes and counts, and notes whose lines are
+// counted from the block's first line.
+TEST(ContinuingRepair, BlocksRepairedAloneMatchTheWholeDocument) {
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<RDF xmlns:r=\"http://www.w3.org/TR/RDF/\" xmlns:d=\"http://purl.org/dc/elements/1.0/\">\n"
+        "<Topic r:id=\"Top/Arts\">\n  <catid>1</catid>\n  <d:Title>Caf\xE9 & bar</d:Title>\n</Topic>\n"
+        "  <ExternalPage about=\"http://x/?a=1&b=2\">\n  <d:Title>A\x01B &#2; &#233;</d:Title>\n"
+        "  <d:Description>\xE6\x97\xA5 \x93q\x94 &amp; &#x1F600;</d:Description>\n</ExternalPage>\n"
+        "\t<Topic r:id=\"Top/\xC3\xA9\"><catid>2</catid><!-- & --><![CDATA[ & ]]></Topic>\n"
+        "<ExternalPage about=\"u\"><d:Title>&#" +
+        std::string(300, '0') + "65; \xF0\x9F x\x7F</d:Title></ExternalPage>\n</RDF>\n";
+    // Where the blocks start, with the lines before each.
+    std::vector<std::size_t> cuts;
+    std::size_t lineStart = 0;
+    while (lineStart < document.size()) {
+        const std::size_t text = document.find_first_not_of(" \t", lineStart);
+        if (document.compare(text, 6, "<Topic") == 0 || document.compare(text, 13, "<ExternalPage") == 0)
+            cuts.push_back(lineStart);
+        lineStart = document.find('\n', lineStart) + 1;
+    }
+    ASSERT_EQ(cuts.size(), 4u);
+    cuts.push_back(document.size());
+
+    for (std::size_t piece : {0, 1, 5}) {
+        Result whole;
+        runRepair(document, piece, whole);
+
+        Result prolog;
+        runRepair(document.substr(0, cuts[0]), piece, prolog);
+        std::string output = prolog.output;
+        RepairCounts counts = prolog.repair.counts();
+        std::vector<RepairNote> notes = prolog.repair.notes();
+        for (std::size_t b = 0; b + 1 < cuts.size(); ++b) {
+            Result block{"", InputRepair::continuingText()};
+            runRepair(document.substr(cuts[b], cuts[b + 1] - cuts[b]), piece, block);
+            output += block.output;
+            counts.bytesReread += block.repair.counts().bytesReread;
+            counts.controlsDropped += block.repair.counts().controlsDropped;
+            counts.referencesDropped += block.repair.counts().referencesDropped;
+            counts.ampersandsEscaped += block.repair.counts().ampersandsEscaped;
+            const auto linesBefore = static_cast<std::uint64_t>(
+                std::count(document.begin(), document.begin() + static_cast<std::ptrdiff_t>(cuts[b]), '\n'));
+            for (RepairNote n : block.repair.notes()) {
+                n.line += linesBefore;
+                notes.push_back(n);
+            }
+        }
+        if (notes.size() > InputRepair::kNotesKept) notes.resize(InputRepair::kNotesKept);
+        EXPECT_EQ(output, whole.output) << "piece " << piece;
+        EXPECT_EQ(counts, whole.repair.counts()) << "piece " << piece;
+        EXPECT_EQ(counts, (RepairCounts{5, 1, 1, 2})) << "piece " << piece;
+        EXPECT_EQ(notes, whole.repair.notes()) << "piece " << piece;
+    }
+}
+
+// A block need not hold a declaration: its start is never taken for a
+// document's, whatever its first bytes look like.
+TEST(ContinuingRepair, StartsInTextWithTheEncodingDecided) {
+    for (const std::string& block : {std::string("<a/>\xE9&"), std::string("\x00<\x00>\xE9&", 6),
+                                     std::string("\xFF\xFE\xE9&"), std::string("<?xml?>\xE9&")}) {
+        Result r{"", InputRepair::continuingText()};
+        runRepair(block, 0, r);
+        EXPECT_FALSE(r.repair.foreignEncoding());
+        EXPECT_EQ(r.repair.counts().bytesReread, block[0] == '\xFF' ? 3u : 1u);
+        EXPECT_EQ(r.repair.counts().ampersandsEscaped, 1u);
+        ASSERT_FALSE(r.repair.notes().empty());
+        EXPECT_EQ(r.repair.notes().front().line, 1u);
+    }
+}
 
 TEST(RepairDescription, NamesEveryKindThatOccurred) {
     EXPECT_EQ(describeRepairs({12, 3, 0, 2}),
