@@ -93,7 +93,8 @@ void checkUnchanged(const std::string& document, std::uint8_t bits, bool whole) 
     for (std::size_t k = 0; at < document.size(); ++k) {
         std::size_t piece = document.size();
         if (!whole)
-            piece = 1 + (static_cast<unsigned char>(document[k % document.size()]) + (bits >> 5) * k) % largest;
+            piece =
+                1 + (static_cast<unsigned char>(document[k % document.size()]) + (bits >> 5) * k) % largest;
         piece = std::min(piece, document.size() - at);
         out.append(repair.repair(std::string_view(document).substr(at, piece), scratch));
         at += piece;

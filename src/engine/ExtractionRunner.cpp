@@ -45,39 +45,33 @@ ReadOutcome ExtractionRunner::run() {
     m_parsedBytes = 0;
     m_totalBytes = 0;
     m_oneThreadReason.clear();
-    m_parallelRepair.reset();
-    m_stoppedRepaired.reset();
+    m_parallelRepaired.reset();
+    m_parallelNotes.clear();
     if (m_options.threads <= 1) return runOneThread();
 
     // A missing or unreadable file fails here as on one thread, before anything is made.
     m_totalBytes = SaxReader::fileSize(m_path);
-    if (m_options.repair) m_parallelRepair = std::make_unique<InputRepair>();
     ParallelParse::Options options;
     options.workers = m_options.threads;
     options.blockBytes = m_options.blockBytes;
-    options.repair = m_parallelRepair.get();
+    options.repair = m_options.repair;
     options.control = m_options.control;
-    RepairCounts replayed;
-    ParallelParse parallel(
-        m_extractor, m_path, options, [&](std::uint64_t read, const RepairCounts& repaired) {
-            m_bytesRead.store(read, std::memory_order_relaxed);
-            m_parsedBytes.store(read, std::memory_order_relaxed); // the blocks behind it are replayed
-            replayed = repaired;
-        });
-    switch (parallel.run()) {
-    case ParallelParse::Outcome::Done:
-        return ReadOutcome::Done;
-    case ParallelParse::Outcome::Stopped:
-        m_stoppedRepaired = replayed;
-        return ReadOutcome::Stopped;
-    case ParallelParse::Outcome::FromTheStart:
-        break;
-    case ParallelParse::Outcome::ResumeOneThread:
-        m_extractor.writer().resume(parallel.rowsWritten());
-        break;
+    ParallelParse parallel(m_extractor, m_path, options, [&](std::uint64_t read, const RepairCounts&) {
+        m_bytesRead.store(read, std::memory_order_relaxed);
+        m_parsedBytes.store(read, std::memory_order_relaxed); // the blocks behind it are written
+    });
+    const ParallelParse::Outcome outcome = parallel.run();
+    if (outcome == ParallelParse::Outcome::Done || outcome == ParallelParse::Outcome::Stopped) {
+        if (m_options.repair) {
+            m_parallelRepaired = parallel.repairCounts();
+            m_parallelNotes = parallel.repairNotes();
+        }
+        return outcome == ParallelParse::Outcome::Done ? ReadOutcome::Done : ReadOutcome::Stopped;
     }
+    // The one-thread parse takes over: from the start, or skipping the rows written.
+    if (outcome == ParallelParse::Outcome::ResumeOneThread)
+        m_extractor.writer().resume(parallel.rowsWritten());
     m_oneThreadReason = parallel.reason();
-    m_parallelRepair.reset();
     return runOneThread();
 }
 
@@ -98,18 +92,18 @@ ReadOutcome ExtractionRunner::runOneThread() {
 }
 
 RepairCounts ExtractionRunner::repairCounts() const {
-    if (m_stoppedRepaired) return *m_stoppedRepaired;
-    if (m_parallelRepair) return m_parallelRepair->counts();
+    if (m_parallelRepaired) return *m_parallelRepaired;
     return m_reader.repairCounts();
 }
 
 std::vector<RepairNote> ExtractionRunner::repairNotes() const {
-    if (m_parallelRepair) return m_parallelRepair->notes();
+    if (m_parallelRepaired) return m_parallelNotes;
     return m_reader.repairNotes();
 }
 
 std::optional<std::string> ExtractionRunner::repairForeignEncoding() const {
-    if (m_parallelRepair) return m_parallelRepair->foreignEncoding();
+    // The run on several threads takes only documents that are UTF-8.
+    if (m_parallelRepaired) return std::nullopt;
     return m_reader.repairForeignEncoding();
 }
 

@@ -75,8 +75,10 @@ class ExtractionRunner {
     std::atomic<std::uint64_t> m_bytesRead{0}; // while on several threads
     std::atomic<std::uint64_t> m_parsedBytes{0};
     std::atomic<std::uint64_t> m_totalBytes{0};
-    std::unique_ptr<InputRepair> m_parallelRepair; // the repair of the run on several threads
-    std::optional<RepairCounts> m_stoppedRepaired; // behind the rows of a run stopped on several threads
+    // What the repair mended on several threads: behind the rows written
+    // when the run was stopped, in the whole document when it was done.
+    std::optional<RepairCounts> m_parallelRepaired;
+    std::vector<RepairNote> m_parallelNotes;
     std::string m_oneThreadReason;
 };
 

@@ -30,16 +30,16 @@ constexpr std::size_t kDeclarationWindow = 64 * 1024;
 // every other byte passes unchanged. Controls and bytes with the high bit
 // stop it everywhere.
 constexpr std::string_view kContextStops[kContextCount] = {
-    "&<",     // Text
-    "\"'>",   // Tag
-    "\"&",    // DoubleQuoted
-    "'&",     // SingleQuoted
-    "-",      // Comment
-    "]",      // CData
-    "?",      // Instruction
-    "\"'[>",  // Declaration
-    "<]",     // Subset
-    "\"'>",   // SubsetDeclaration
+    "&<",    // Text
+    "\"'>",  // Tag
+    "\"&",   // DoubleQuoted
+    "'&",    // SingleQuoted
+    "-",     // Comment
+    "]",     // CData
+    "?",     // Instruction
+    "\"'[>", // Declaration
+    "<]",    // Subset
+    "\"'>",  // SubsetDeclaration
 };
 static_assert(static_cast<std::size_t>(Context::SubsetDeclaration) == kContextCount - 1);
 

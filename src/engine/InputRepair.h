@@ -112,12 +112,12 @@ class InputRepair {
     bool m_passThrough = false;
     std::optional<std::string> m_foreignEncoding;
     Context m_context = Context::Text;
-    bool m_inSubset = false;          // inside a DOCTYPE's internal subset
-    char m_declarationQuote = 0;      // the quote a declaration's literal is in
+    bool m_inSubset = false;           // inside a DOCTYPE's internal subset
+    char m_declarationQuote = 0;       // the quote a declaration's literal is in
     std::size_t m_declarationSeen = 0; // bytes of the start searched for the declaration's end
-    std::string m_carry;         // input held back from the last call
-    std::string m_joined;        // the held-back input and the new piece, together
-    std::uint64_t m_offset = 0;  // input bytes before the buffer being scanned
+    std::string m_carry;               // input held back from the last call
+    std::string m_joined;              // the held-back input and the new piece, together
+    std::uint64_t m_offset = 0;        // input bytes before the buffer being scanned
     RepairCounts m_counts;
     std::vector<RepairNote> m_notes;
     // Place tracking, only while notes are still being taken.

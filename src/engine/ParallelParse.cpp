@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -82,7 +86,12 @@ struct Block {
     bool prefixed = false;        // parsed behind a copy of the root start tag
     bool closed = false;          // parsed before an end tag of the root
     std::uint64_t fileOffset = 0; // file bytes behind the block (compressed bytes for .gz)
-    RepairCounts repaired;        // the repair's counts when the block was cut
+    // With repair: what mending the block took (nothing when it parsed as
+    // it was), its first mends, and its line feeds (where later blocks'
+    // mends are in the document).
+    RepairCounts repaired;
+    std::vector<RepairNote> notes;
+    std::uint64_t lineFeeds = 0;
     bool parsed = false;
     bool failed = false;
     std::string failure;
@@ -104,6 +113,8 @@ struct Block {
         closed = false;
         fileOffset = 0;
         repaired = {};
+        notes.clear();
+        lineFeeds = 0;
         parsed = false;
         failed = false;
         failure.clear();
@@ -429,20 +440,59 @@ template <RecordKind Kind> struct BlockParser {
     }
 };
 
-void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>& filter,
+// Line feeds in bytes, 16 at a time where the processor can.
+std::uint64_t countLineFeeds(std::string_view bytes) {
+    std::uint64_t n = 0;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        n += static_cast<std::uint64_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))));
+    }
+#endif
+    for (; p < end; ++p)
+        n += *p == '\n';
+    return n;
+}
+
+void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>& filter, bool repair,
                 std::string_view rootTag, std::string_view closing) {
-    auto run = [&](auto& parser) {
-        parser.parse(block.prefixed ? rootTag : std::string_view(), block.body,
-                     block.closed ? closing : std::string_view());
-        block.failed = parser.failed;
-        block.failure = parser.failure;
+    auto parse = [&](std::string_view body) {
+        block.ops.clear();
+        auto run = [&](auto& parser) {
+            parser.parse(block.prefixed ? rootTag : std::string_view(), body,
+                         block.closed ? closing : std::string_view());
+            block.failed = parser.failed;
+            block.failure = parser.failure;
+        };
+        if (kind == RecordKind::Category) {
+            BlockParser<RecordKind::Category> p(block.ops, filter);
+            run(p);
+        } else {
+            BlockParser<RecordKind::Link> p(block.ops, filter);
+            run(p);
+        }
     };
-    if (kind == RecordKind::Category) {
-        BlockParser<RecordKind::Category> p(block.ops, filter);
-        run(p);
-    } else {
-        BlockParser<RecordKind::Link> p(block.ops, filter);
-        run(p);
+    parse(block.body);
+    if (repair) {
+        block.lineFeeds = countLineFeeds(block.body);
+        // A block that parses as it is needs no mending: the repair leaves
+        // every well-formed document as it is. Only a block that fails is
+        // mended (the first from the start of the document, the others from
+        // text between records, where they were cut) and parsed again.
+        if (block.failed) {
+            InputRepair mend = block.index == 0 ? InputRepair() : InputRepair::continuingText();
+            std::string scratch;
+            const std::string_view mended = mend.repair(block.body, scratch, true);
+            if (mend.counts().any()) {
+                block.repaired = mend.counts();
+                block.notes = mend.notes();
+                parse(mended);
+            }
+        }
     }
     if (block.failed) return;
     const bool filtering = filter.has_value();
@@ -532,7 +582,7 @@ namespace {
 // Cuts the document into blocks and hands them to the workers: the mapped
 // file in place, or else what the inflater (and the repair, when asked) make of it.
 void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::size_t blockBytes,
-                   InputRepair* repair, const MappedDump& mapped) {
+                   bool repair, const MappedDump& mapped) {
     auto finishWith = [&](std::string failure, std::string unsafe) {
         std::lock_guard lock(shared.mutex);
         shared.splitterFailure = std::move(failure);
@@ -558,7 +608,6 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
         std::unique_lock lock(shared.mutex);
         shared.changed.wait(lock, [&] { return shared.stop || shared.inOrder.size() < shared.maxInFlight; });
         if (shared.stop) return false;
-        if (repair) block->repaired = repair->counts();
         shared.toParse.push_back(block);
         shared.inOrder.push_back(block);
         shared.changed.notify_all();
@@ -568,11 +617,22 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
         std::lock_guard lock(shared.mutex);
         return shared.stop;
     };
-    // The start of the document decides whether it can be cut at all.
-    auto takeProlog = [&](const Prolog& prolog) {
+    // The start of the document decides whether it can be cut at all. The
+    // blocks are mended on their own, each from text between records: a
+    // start that needs mending is left to the one-thread run.
+    auto takeProlog = [&](const Prolog& prolog, std::string_view head) {
         if (!prolog.unsafe.empty()) {
             finishWith("", prolog.unsafe);
             return false;
+        }
+        if (repair) {
+            InputRepair check;
+            std::string scratch;
+            check.repair(head.substr(0, prolog.rootEnd), scratch, false);
+            if (check.counts().any() || check.foreignEncoding()) {
+                finishWith("", "the start of the document needs mending");
+                return false;
+            }
         }
         std::lock_guard lock(shared.mutex);
         shared.rootTag = prolog.rootTag;
@@ -586,7 +646,7 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
     if (!mapped.empty()) {
         const std::string_view doc = mapped.view();
         const Prolog prolog = readProlog(doc.substr(0, kPrologLimit), doc.size() <= kPrologLimit);
-        if (!takeProlog(prolog)) return;
+        if (!takeProlog(prolog, doc)) return;
         std::uint64_t index = 0;
         std::size_t start = 0;
         std::size_t searchFrom = prolog.rootEnd;
@@ -626,25 +686,17 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
         return finishWith("", "the file cannot be opened here");
     }
 
-    std::vector<char> piece(repair ? kReadBytes : 0);
-    std::string mended;
     bool atEnd = false;
     std::uint64_t fileOffset = 0;
-    // Appends the next piece of the document; false at its end. Without
-    // repair the bytes are read straight into the block.
+    // Appends the next piece of the document, read straight into the
+    // block; false at its end.
     auto readPiece = [&](Buffer& into) -> bool {
         if (atEnd) return false;
-        char* target = repair ? piece.data() : into.grow(kReadBytes);
-        const std::size_t got = file->read(target, kReadBytes);
+        const std::size_t got = file->read(into.grow(kReadBytes), kReadBytes);
         fileOffset = file->fileOffset();
+        into.added(got);
         if (got == 0) atEnd = true;
-        if (!repair) {
-            into.added(got);
-            return !atEnd;
-        }
-        std::string_view bytes = repair->repair(std::string_view(piece.data(), got), mended, atEnd);
-        into.append(bytes);
-        return !atEnd || !bytes.empty();
+        return !atEnd;
     };
 
     try {
@@ -655,7 +707,7 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
             prolog = readProlog(block->owned.view(), !more);
             if (prolog.complete) break;
         }
-        if (!takeProlog(prolog)) return;
+        if (!takeProlog(prolog, block->owned.view())) return;
 
         std::uint64_t index = 0;
         std::size_t searchFrom = prolog.rootEnd;
@@ -695,7 +747,7 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
 // A worker: makes the rows of blocks whose start is known (first, so that
 // the blocks in flight get written), and parses the blocks cut.
 void work(ParallelParse::Shared& shared, RecordKind kind, const std::optional<std::string>& filter,
-          const MappedDump& mapped) {
+          bool repair, const MappedDump& mapped) {
     while (true) {
         std::shared_ptr<Block> block;
         bool format = false;
@@ -717,7 +769,7 @@ void work(ParallelParse::Shared& shared, RecordKind kind, const std::optional<st
             formatRows(block->ops, shared.layout, block->start, block->rows,
                        shared.keepRowEnds ? &block->rowEnds : nullptr);
         } else {
-            parseBlock(*block, kind, filter, shared.rootTag, shared.closing);
+            parseBlock(*block, kind, filter, repair, shared.rootTag, shared.closing);
             // What the rows need is copied out: the block's pages may go.
             mapped.release(block->body);
         }
@@ -754,7 +806,10 @@ ParallelParse::Outcome ParallelParse::run() {
     shared.maxInFlight = m_options.workers + 2;
     const RecordKind kind = m_extractor.recordKind();
     const std::optional<std::string> filter = m_extractor.settings().filter;
-    const MappedDump mapped(m_options.repair ? std::string() : m_path);
+    const MappedDump mapped(m_path);
+    m_repaired = {};
+    m_repairNotes.clear();
+    std::uint64_t lineFeeds = 0; // in the blocks written so far
 
     std::vector<std::thread> threads;
     // Whatever ends this call, the threads stop before it returns.
@@ -777,7 +832,8 @@ ParallelParse::Outcome ParallelParse::run() {
     // Named, so that a profiler or a debugger tells the threads apart.
     pthread_setname_np(threads.back().native_handle(), "tallowby-split");
     for (unsigned w = 0; w < std::max(1u, m_options.workers); ++w) {
-        threads.emplace_back(work, std::ref(shared), kind, std::cref(filter), std::cref(mapped));
+        threads.emplace_back(work, std::ref(shared), kind, std::cref(filter), m_options.repair,
+                             std::cref(mapped));
         pthread_setname_np(threads.back().native_handle(), "tallowby-parse");
     }
 
@@ -873,7 +929,21 @@ ParallelParse::Outcome ParallelParse::run() {
         } else {
             stopped = !replayBlock(block->ops, writer, m_options.control);
         }
-        if (m_progress) m_progress(block->fileOffset, block->repaired);
+        if (m_options.repair) {
+            // The block's mends, counted for the whole document, and their
+            // places in it (a block begins at the start of a line).
+            m_repaired.bytesReread += block->repaired.bytesReread;
+            m_repaired.controlsDropped += block->repaired.controlsDropped;
+            m_repaired.referencesDropped += block->repaired.referencesDropped;
+            m_repaired.ampersandsEscaped += block->repaired.ampersandsEscaped;
+            for (RepairNote note : block->notes) {
+                if (m_repairNotes.size() >= InputRepair::kNotesKept) break;
+                note.line += lineFeeds;
+                m_repairNotes.push_back(std::move(note));
+            }
+            lineFeeds += block->lineFeeds;
+        }
+        if (m_progress) m_progress(block->fileOffset, m_repaired);
         if (stopped) return Outcome::Stopped;
         std::lock_guard lock(shared.mutex);
         shared.spare.push_back(std::move(block));

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/InputRepair.h"
 
@@ -43,7 +44,7 @@ class ParallelParse {
     struct Options {
         unsigned workers = 2;
         std::size_t blockBytes = 1u << 20;
-        InputRepair* repair = nullptr; // mends the bytes before they are cut
+        bool repair = false; // mend the blocks that fail to parse (InputRepair) and parse them again
         RunControl* control = nullptr; // asked between blocks (between records for a database)
     };
     // Called on the calling thread after each block: file bytes read behind
@@ -70,6 +71,10 @@ class ParallelParse {
     std::uint64_t rowsWritten() const { return m_rowsWritten; }
     // Why the run went to one thread: empty after Done.
     const std::string& reason() const { return m_reason; }
+    // With repair: what the repair mended in the blocks written, and its
+    // first mends with their place in the document.
+    const RepairCounts& repairCounts() const { return m_repaired; }
+    const std::vector<RepairNote>& repairNotes() const { return m_repairNotes; }
 
     struct Shared;
 
@@ -80,6 +85,8 @@ class ParallelParse {
     Progress m_progress;
     std::uint64_t m_rowsWritten = 0;
     std::string m_reason;
+    RepairCounts m_repaired;
+    std::vector<RepairNote> m_repairNotes;
 };
 
 } // namespace tallowby

@@ -261,9 +261,9 @@ struct WellFormedCase {
 
 bool libxmlReadsWithoutError(const std::string& document) {
     xmlParserCtxtPtr context = xmlNewParserCtxt();
-    xmlDocPtr doc = xmlCtxtReadMemory(context, document.data(), static_cast<int>(document.size()), nullptr,
-                                      nullptr, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                   XML_PARSE_NOWARNING);
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(context, document.data(), static_cast<int>(document.size()), nullptr, nullptr,
+                          XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     const bool clean = doc && context->wellFormed && context->errNo == 0;
     xmlFreeDoc(doc);
     xmlFreeParserCtxt(context);
@@ -275,12 +275,10 @@ const std::string kLongName(300, 'n');
 const WellFormedCase kWellFormed[] = {
     {"long_entity_reference",
      "<!DOCTYPE r [<!ENTITY " + kLongName + " \"x\">]><r a=\"&" + kLongName + ";\">&" + kLongName + ";</r>"},
-    {"long_character_references",
-     "<r a=\"&#" + std::string(300, '0') + "65;\">&#x" + std::string(300, '0') + "10FFFF;&#" +
-         std::string(260, '0') + "1114111;</r>"},
-    {"reference_cut_at_its_bound",
-     "<r>&#" + std::string(252, '0') + "65;&#" + std::string(253, '0') + "65;&#" + std::string(254, '0') +
-         "65;</r>"},
+    {"long_character_references", "<r a=\"&#" + std::string(300, '0') + "65;\">&#x" + std::string(300, '0') +
+                                      "10FFFF;&#" + std::string(260, '0') + "1114111;</r>"},
+    {"reference_cut_at_its_bound", "<r>&#" + std::string(252, '0') + "65;&#" + std::string(253, '0') +
+                                       "65;&#" + std::string(254, '0') + "65;</r>"},
     {"long_declaration_of_latin1",
      "<?xml version=\"1.0\"" + std::string(1000, ' ') + "encoding=\"ISO-8859-1\"?><r>caf\xE9 \x93</r>",
      "ISO-8859-1"},

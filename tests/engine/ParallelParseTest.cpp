@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "Printers.h"
 #include "TestSupport.h"
 #include "engine/ContentExtractor.h"
 #include "engine/ExtractionRunner.h"
@@ -68,6 +69,8 @@ struct Outcome {
     std::string failure; // the SaxError's text, empty when done
     std::string report;  // the handler's report
     std::string oneThreadReason;
+    RepairCounts repaired;
+    std::vector<RepairNote> notes;
 };
 
 Outcome extract(const std::string& dump, bool content, unsigned threads, std::size_t block,
@@ -115,6 +118,8 @@ Outcome extract(const std::string& dump, bool content, unsigned threads, std::si
     withoutFolder(o.failure);
     withoutFolder(o.report);
     o.oneThreadReason = reader.oneThreadReason();
+    o.repaired = reader.repairCounts();
+    o.notes = reader.repairNotes();
     for (auto& e : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = e.path().filename().string();
         if (name != "d.xml" && name != "d.xml.gz") o.files[name] = test::readFile(e.path().string());
@@ -148,6 +153,10 @@ TEST_P(ThreadsAgree, SameFilesCountsAndMessages) {
     EXPECT_EQ(many.counts, one.counts);
     EXPECT_EQ(many.failure, one.failure);
     EXPECT_EQ(many.report, one.report);
+    EXPECT_EQ(many.repaired, one.repaired);
+    EXPECT_EQ(many.notes, one.notes) << "the mends and their places in the document";
+    EXPECT_EQ(one.repaired.any(), c.repair && c.name != std::string("repair_clean"))
+        << "the case mends something";
     EXPECT_EQ(one.failure.empty(), !c.fails) << one.failure;
     if (c.threads == DiffCase::Several) {
         EXPECT_EQ(many.oneThreadReason, "") << "the run should not need one thread";
@@ -183,6 +192,41 @@ const DiffCase kCases[] = {
      {},
      T::Several,
      false,
+     true},
+    // Mends in a few blocks only, CR LF line ends, and more than the notes
+    // kept: each block is mended on its own, its mends placed in the document.
+    {"repair_here_and_there_crlf",
+     [] {
+         std::string d;
+         for (char c : contentDump(400)) {
+             if (c == '\n') d += '\r';
+             d += c;
+         }
+         int n = 0;
+         for (std::size_t at = d.find("About page"); at != std::string::npos;
+              at = d.find("About page", at + 40))
+             if (++n % 37 == 0) d.replace(at, 5, n % 2 ? "Ab\x01ut & " : "Ab\xE9\x80t");
+         return d;
+     },
+     true,
+     {},
+     {},
+     T::Several,
+     false,
+     true},
+    {"repair_clean", [] { return contentDump(300); }, true, {}, {}, T::Several, false, true},
+    {"repair_gzip",
+     [] {
+         std::string d = contentDump(200);
+         d.replace(d.find("About page", d.size() / 2), 5, "Ab\xF6ut");
+         return d;
+     },
+     true,
+     {},
+     {},
+     T::Several,
+     false,
+     true,
      true},
     // A record start the splitter cannot tell from a real one: wherever a
     // cut falls there, the block fails and one thread takes over.
