@@ -458,8 +458,10 @@ std::uint64_t countLineFeeds(std::string_view bytes) {
     return n;
 }
 
+// countLines: count the block's line feeds (with repair, when the bytes
+// before a block cannot be counted later, as a mapped file's can).
 void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>& filter, bool repair,
-                std::string_view rootTag, std::string_view closing) {
+                bool countLines, std::string_view rootTag, std::string_view closing) {
     auto parse = [&](std::string_view body) {
         block.ops.clear();
         auto run = [&](auto& parser) {
@@ -478,7 +480,7 @@ void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>&
     };
     parse(block.body);
     if (repair) {
-        block.lineFeeds = countLineFeeds(block.body);
+        if (countLines) block.lineFeeds = countLineFeeds(block.body);
         // A block that parses as it is needs no mending: the repair leaves
         // every well-formed document as it is. Only a block that fails is
         // mended (the first from the start of the document, the others from
@@ -769,7 +771,7 @@ void work(ParallelParse::Shared& shared, RecordKind kind, const std::optional<st
             formatRows(block->ops, shared.layout, block->start, block->rows,
                        shared.keepRowEnds ? &block->rowEnds : nullptr);
         } else {
-            parseBlock(*block, kind, filter, repair, shared.rootTag, shared.closing);
+            parseBlock(*block, kind, filter, repair, mapped.empty(), shared.rootTag, shared.closing);
             // What the rows need is copied out: the block's pages may go.
             mapped.release(block->body);
         }
@@ -809,7 +811,8 @@ ParallelParse::Outcome ParallelParse::run() {
     const MappedDump mapped(m_path);
     m_repaired = {};
     m_repairNotes.clear();
-    std::uint64_t lineFeeds = 0; // in the blocks written so far
+    std::uint64_t lineFeeds = 0; // in the blocks written so far (in the mapped file: up to linesCountedTo)
+    std::size_t linesCountedTo = 0;
 
     std::vector<std::thread> threads;
     // Whatever ends this call, the threads stop before it returns.
@@ -936,12 +939,19 @@ ParallelParse::Outcome ParallelParse::run() {
             m_repaired.controlsDropped += block->repaired.controlsDropped;
             m_repaired.referencesDropped += block->repaired.referencesDropped;
             m_repaired.ampersandsEscaped += block->repaired.ampersandsEscaped;
+            if (!block->notes.empty() && m_repairNotes.size() < InputRepair::kNotesKept && !mapped.empty()) {
+                // The lines before the block, counted only now that a mend
+                // needs its place (a clean dump is never counted).
+                const std::size_t at = static_cast<std::size_t>(block->body.data() - mapped.view().data());
+                lineFeeds += countLineFeeds(mapped.view().substr(linesCountedTo, at - linesCountedTo));
+                linesCountedTo = at;
+            }
             for (RepairNote note : block->notes) {
                 if (m_repairNotes.size() >= InputRepair::kNotesKept) break;
                 note.line += lineFeeds;
                 m_repairNotes.push_back(std::move(note));
             }
-            lineFeeds += block->lineFeeds;
+            if (mapped.empty()) lineFeeds += block->lineFeeds;
         }
         if (m_progress) m_progress(block->fileOffset, m_repaired);
         if (stopped) return Outcome::Stopped;
