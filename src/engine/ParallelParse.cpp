@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,10 +80,14 @@ class Buffer {
 // size runs in the memory of the few blocks in flight.
 struct Block {
     std::uint64_t index = 0;
-    Buffer owned;                 // the block's bytes, when they are not read from the mapped file
-    std::string_view body;        // the block's part of the document (mapped, or in owned)
-    bool prefixed = false;        // parsed behind a copy of the root start tag
-    bool closed = false;          // parsed before an end tag of the root
+    // What the worker parses: [root start tag] body [root end tag].
+    Buffer bytes;
+    std::size_t bodyOffset = 0;
+    std::string_view body;       // the block's part of the document, in bytes
+    bool prefixed = false;       // parsed behind a copy of the root start tag
+    bool closed = false;         // parsed before an end tag of the root
+    std::uint64_t fileStart = 0; // a plain dump's block: its place in the file, read by the worker
+    std::uint64_t fileEnd = 0;
     std::uint64_t fileOffset = 0; // file bytes behind the block (compressed bytes for .gz)
     // With repair: what mending the block took (nothing when it parsed as
     // it was), its first mends, and its line feeds (where later blocks'
@@ -105,12 +108,22 @@ struct Block {
     std::string rows;
     std::vector<std::uint32_t> rowEnds;
 
+    // Ends the bytes after the body: the root's end tag, when closed.
+    void finishBytes(std::string_view closing) {
+        const std::size_t bodySize = bytes.size() - bodyOffset;
+        if (closed) bytes.append(closing);
+        body = bytes.view().substr(bodyOffset, bodySize);
+    }
+
     void reset() {
         index = 0;
-        owned.clear();
+        bytes.clear();
+        bodyOffset = 0;
         body = {};
         prefixed = false;
         closed = false;
+        fileStart = 0;
+        fileEnd = 0;
         fileOffset = 0;
         repaired = {};
         notes.clear();
@@ -374,8 +387,11 @@ template <RecordKind Kind> struct BlockParser {
         }
     }
 
-    // Parses prefix, body and suffix as one document.
-    void parse(std::string_view prefix, std::string_view body, std::string_view suffix) {
+    // Parses the document, which is in memory whole: the parser pulls it in
+    // small pieces (the push parser would copy the whole of it into its own
+    // buffer first and look ahead for the end of every tag, a third more
+    // work for the same events).
+    void parse(std::string_view document) {
         xmlSAXHandler sax;
         std::memset(&sax, 0, sizeof sax);
         xmlSAXVersion(&sax, 2);
@@ -398,23 +414,12 @@ template <RecordKind Kind> struct BlockParser {
         // This thread's library channels lead here too: nothing reaches the
         // terminal, and whatever the library says fails the block.
         LibraryErrorChannels channels(this, &onLibraryText, &onLibraryError);
-        // The block is in memory whole, so the parser pulls it in small
-        // pieces: the push parser would copy the whole block into its own
-        // buffer first and look ahead for the end of every tag, a third more
-        // work for the same events.
-        struct Source {
-            std::string_view parts[3];
-            int part = 0;
-        } source{{prefix, body, suffix}};
+        std::string_view source = document;
         auto read = [](void* context, char* into, int len) -> int {
-            auto* src = static_cast<Source*>(context);
-            while (src->part < 3 && src->parts[src->part].empty())
-                ++src->part;
-            if (src->part == 3) return 0;
-            std::string_view& from = src->parts[src->part];
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), from.size());
-            std::memcpy(into, from.data(), n);
-            from.remove_prefix(n);
+            auto* from = static_cast<std::string_view*>(context);
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), from->size());
+            std::memcpy(into, from->data(), n);
+            from->remove_prefix(n);
             return static_cast<int>(n);
         };
         ParserContext context(
@@ -458,15 +463,42 @@ std::uint64_t countLineFeeds(std::string_view bytes) {
     return n;
 }
 
-// countLines: count the block's line feeds (with repair, when the bytes
-// before a block cannot be counted later, as a mapped file's can).
+// Reads count bytes at offset into the caller's memory; throws when the
+// file cannot be read or ends early.
+void readAt(int fd, char* into, std::size_t count, std::uint64_t offset) {
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, into, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("the file cannot be read");
+        into += n;
+        count -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+// A worker's parse of a block. countLines: count the block's line feeds
+// (with repair, for a gzipped dump, whose earlier bytes cannot be read again).
 void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>& filter, bool repair,
-                bool countLines, std::string_view rootTag, std::string_view closing) {
-    auto parse = [&](std::string_view body) {
+                bool countLines, int plainFile, std::string_view rootTag, std::string_view closing) {
+    if (block.fileEnd > block.fileStart) {
+        // A plain dump's block: read here, on the worker, into the block's own memory.
+        try {
+            if (block.prefixed) block.bytes.append(rootTag);
+            block.bodyOffset = block.bytes.size();
+            const std::size_t size = static_cast<std::size_t>(block.fileEnd - block.fileStart);
+            readAt(plainFile, block.bytes.grow(size), size, block.fileStart);
+            block.bytes.added(size);
+            block.finishBytes(closing);
+        } catch (const std::exception& e) {
+            block.failed = true;
+            block.failure = e.what();
+            return;
+        }
+    }
+    auto parse = [&](std::string_view document) {
         block.ops.clear();
         auto run = [&](auto& parser) {
-            parser.parse(block.prefixed ? rootTag : std::string_view(), body,
-                         block.closed ? closing : std::string_view());
+            parser.parse(document);
             block.failed = parser.failed;
             block.failure = parser.failure;
         };
@@ -478,7 +510,7 @@ void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>&
             run(p);
         }
     };
-    parse(block.body);
+    parse(block.bytes.view());
     if (repair) {
         if (countLines) block.lineFeeds = countLineFeeds(block.body);
         // A block that parses as it is needs no mending: the repair leaves
@@ -492,7 +524,12 @@ void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>&
             if (mend.counts().any()) {
                 block.repaired = mend.counts();
                 block.notes = mend.notes();
-                parse(mended);
+                std::string document;
+                document.reserve(block.bytes.size() + mended.size());
+                document.append(block.bytes.view().substr(0, block.bodyOffset));
+                document.append(mended);
+                if (block.closed) document.append(closing);
+                parse(document);
             }
         }
     }
@@ -502,52 +539,55 @@ void parseBlock(Block& block, RecordKind kind, const std::optional<std::string>&
     if (filtering) block.summaries[1] = summarize(block.ops, true, true);
 }
 
-// A plain dump, mapped into memory whole: the workers parse its blocks in
-// place, so no thread copies the file, and each block's pages are let go
-// once it is written (the memory a run holds stays that of a few blocks).
-class MappedDump {
+// A plain (not gzipped) dump: the splitter reads only a little around each
+// place it cuts, and each worker reads its own block (pread), so no thread
+// copies the whole file and the kernel's copying is shared by the workers.
+class PlainDump {
   public:
-    // Maps the file; empty() when it cannot be mapped or is gzipped.
-    explicit MappedDump(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
+    // Opens the file; open() is false when it cannot be opened, is not a
+    // regular file, or is gzipped (inflated by the splitter instead).
+    explicit PlainDump(const std::string& path) {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) return;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (at != MAP_FAILED) {
-                m_data = static_cast<const char*>(at);
-                m_size = static_cast<std::size_t>(st.st_size);
-                ::madvise(at, m_size, MADV_SEQUENTIAL);
-            }
+        unsigned char magic[2] = {0, 0};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            (::pread(m_fd, magic, 2, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b)) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
         }
-        ::close(fd);
-        if (m_size >= 2 && static_cast<unsigned char>(m_data[0]) == 0x1f &&
-            static_cast<unsigned char>(m_data[1]) == 0x8b)
-            unmap(); // gzip: inflated by the splitter
+        m_size = static_cast<std::uint64_t>(st.st_size);
     }
-    ~MappedDump() { unmap(); }
-    MappedDump(const MappedDump&) = delete;
-    MappedDump& operator=(const MappedDump&) = delete;
+    ~PlainDump() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    PlainDump(const PlainDump&) = delete;
+    PlainDump& operator=(const PlainDump&) = delete;
 
-    bool empty() const { return m_size == 0; }
-    std::string_view view() const { return {m_data, m_size}; }
-    // Lets go of the pages wholly inside part (they are read again if touched).
-    void release(std::string_view part) const {
-        if (empty() || part.empty()) return;
-        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(part.data()) & ~(page - 1);
-        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(part.data() + part.size()) & ~(page - 1);
-        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    bool open() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    std::uint64_t size() const { return m_size; }
+    // Up to count bytes from offset (fewer at the end of the file).
+    std::string read(std::uint64_t offset, std::size_t count) const {
+        std::string out;
+        if (offset >= m_size) return out;
+        out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(count, m_size - offset)));
+        readAt(m_fd, out.data(), out.size(), offset);
+        return out;
+    }
+    // Line feeds in [from, to) of the file.
+    std::uint64_t countLineFeeds(std::uint64_t from, std::uint64_t to) const {
+        std::uint64_t n = 0;
+        for (std::uint64_t at = from; at < to; at += kReadBytes)
+            n += tallowby::countLineFeeds(
+                read(at, static_cast<std::size_t>(std::min<std::uint64_t>(kReadBytes, to - at))));
+        return n;
     }
 
   private:
-    void unmap() {
-        if (m_size) ::munmap(const_cast<char*>(m_data), m_size);
-        m_data = nullptr;
-        m_size = 0;
-    }
-    const char* m_data = nullptr;
-    std::size_t m_size = 0;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
 };
 
 } // namespace
@@ -581,10 +621,10 @@ ParallelParse::~ParallelParse() = default;
 
 namespace {
 
-// Cuts the document into blocks and hands them to the workers: the mapped
-// file in place, or else what the inflater (and the repair, when asked) make of it.
+// Cuts the document into blocks and hands them to the workers: a plain
+// dump as places in the file, a gzipped one as what the inflater makes of it.
 void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::size_t blockBytes,
-                   bool repair, const MappedDump& mapped) {
+                   bool repair, const PlainDump& plain) {
     auto finishWith = [&](std::string failure, std::string unsafe) {
         std::lock_guard lock(shared.mutex);
         shared.splitterFailure = std::move(failure);
@@ -645,39 +685,50 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
         finishWith("no place to cut the document within " + std::to_string(kLongestBlock >> 20) + " MB", "");
     };
 
-    if (!mapped.empty()) {
-        const std::string_view doc = mapped.view();
-        const Prolog prolog = readProlog(doc.substr(0, kPrologLimit), doc.size() <= kPrologLimit);
-        if (!takeProlog(prolog, doc)) return;
-        std::uint64_t index = 0;
-        std::size_t start = 0;
-        std::size_t searchFrom = prolog.rootEnd;
-        while (!stopping()) {
-            auto block = freshBlock();
-            block->index = index++;
-            block->prefixed = start > 0;
-            std::size_t cut = std::string::npos;
-            if (doc.size() - start > blockBytes) {
-                // The search never reads far past where a block may end.
-                const std::string_view window = doc.substr(0, start + kLongestBlock + 64);
-                cut = findCut(window, std::max(searchFrom, start + blockBytes));
-                if (cut == std::string::npos && doc.size() > window.size()) return tooLong();
+    if (plain.open()) {
+        try {
+            const std::uint64_t size = plain.size();
+            const std::string head = plain.read(0, kPrologLimit);
+            const Prolog prolog = readProlog(head, size <= kPrologLimit);
+            if (!takeProlog(prolog, head)) return;
+            std::uint64_t index = 0;
+            std::uint64_t start = 0;
+            // The search for a cut reads the file in windows that overlap
+            // by a little, so that a record start is seen whole, with what
+            // comes before it on its line.
+            constexpr std::size_t kWindow = 64u << 10;
+            constexpr std::size_t kOverlap = 256;
+            while (!stopping()) {
+                auto block = freshBlock();
+                block->index = index++;
+                block->prefixed = start > 0;
+                std::uint64_t cut = size;
+                std::uint64_t from =
+                    start + std::max<std::uint64_t>(blockBytes, start == 0 ? prolog.rootEnd : 0);
+                while (from < size) {
+                    const std::uint64_t windowStart = from - std::min<std::uint64_t>(from - start, kOverlap);
+                    const std::string window = plain.read(windowStart, kWindow);
+                    const std::size_t at = findCut(window, static_cast<std::size_t>(from - windowStart));
+                    if (at != std::string::npos) {
+                        cut = windowStart + at;
+                        break;
+                    }
+                    if (windowStart + window.size() >= size) break; // the rest is the last block
+                    from = windowStart + window.size() - kOverlap;
+                    if (from - start > kLongestBlock) return tooLong();
+                }
+                block->fileStart = start;
+                block->fileEnd = cut;
+                block->fileOffset = cut;
+                block->closed = cut < size;
+                if (!emit(block)) return finishWith("", "");
+                if (cut >= size) break;
+                start = cut;
             }
-            if (cut == std::string::npos) {
-                // The rest of the document, with its own end.
-                block->body = doc.substr(start);
-                block->fileOffset = doc.size();
-                emit(block);
-                break;
-            }
-            block->body = doc.substr(start, cut - start);
-            block->closed = true;
-            block->fileOffset = cut;
-            if (!emit(block)) return finishWith("", "");
-            start = cut;
-            searchFrom = cut;
+            return finishWith("", "");
+        } catch (const std::exception& e) {
+            return finishWith(e.what(), "");
         }
-        return finishWith("", "");
     }
 
     std::unique_ptr<DumpFile> file;
@@ -705,40 +756,44 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
         auto block = freshBlock();
         Prolog prolog;
         while (true) {
-            bool more = readPiece(block->owned);
-            prolog = readProlog(block->owned.view(), !more);
+            bool more = readPiece(block->bytes);
+            prolog = readProlog(block->bytes.view(), !more);
             if (prolog.complete) break;
         }
-        if (!takeProlog(prolog, block->owned.view())) return;
+        if (!takeProlog(prolog, block->bytes.view())) return;
+        const std::string closing = "</" + prolog.rootName + ">";
 
         std::uint64_t index = 0;
         std::size_t searchFrom = prolog.rootEnd;
         while (!stopping()) {
             std::size_t cut = std::string::npos;
+            const std::size_t bodyOffset = block->bodyOffset;
             while (true) {
-                if (block->owned.size() >= blockBytes) {
-                    cut = findCut(block->owned.view(), std::max(searchFrom, blockBytes));
+                if (block->bytes.size() >= bodyOffset + blockBytes) {
+                    cut = findCut(block->bytes.view(), std::max(searchFrom, bodyOffset + blockBytes));
                     if (cut != std::string::npos) break;
-                    if (block->owned.size() > kLongestBlock) return tooLong();
+                    if (block->bytes.size() > bodyOffset + kLongestBlock) return tooLong();
                 }
-                if (!readPiece(block->owned)) break;
+                if (!readPiece(block->bytes)) break;
             }
             block->index = index++;
             block->fileOffset = fileOffset;
             if (cut == std::string::npos) {
-                block->body = block->owned.view();
+                block->finishBytes(closing);
                 emit(block);
                 break;
             }
             auto next = freshBlock();
             next->prefixed = true;
-            next->owned.append(block->owned.view().substr(cut));
-            block->owned.truncate(cut);
-            block->body = block->owned.view();
+            next->bytes.append(prolog.rootTag);
+            next->bodyOffset = next->bytes.size();
+            next->bytes.append(block->bytes.view().substr(cut));
+            block->bytes.truncate(cut);
             block->closed = true;
+            block->finishBytes(closing);
             if (!emit(block)) return finishWith("", "");
             block = std::move(next);
-            searchFrom = 0;
+            searchFrom = block->bodyOffset;
         }
         finishWith("", "");
     } catch (const std::exception& e) {
@@ -749,7 +804,7 @@ void splitDocument(ParallelParse::Shared& shared, const std::string& path, std::
 // A worker: makes the rows of blocks whose start is known (first, so that
 // the blocks in flight get written), and parses the blocks cut.
 void work(ParallelParse::Shared& shared, RecordKind kind, const std::optional<std::string>& filter,
-          bool repair, const MappedDump& mapped) {
+          bool repair, const PlainDump& plain) {
     while (true) {
         std::shared_ptr<Block> block;
         bool format = false;
@@ -771,9 +826,8 @@ void work(ParallelParse::Shared& shared, RecordKind kind, const std::optional<st
             formatRows(block->ops, shared.layout, block->start, block->rows,
                        shared.keepRowEnds ? &block->rowEnds : nullptr);
         } else {
-            parseBlock(*block, kind, filter, repair, mapped.empty(), shared.rootTag, shared.closing);
-            // What the rows need is copied out: the block's pages may go.
-            mapped.release(block->body);
+            parseBlock(*block, kind, filter, repair, !plain.open(), plain.descriptor(), shared.rootTag,
+                       shared.closing);
         }
         std::lock_guard lock(shared.mutex);
         (format ? block->formatted : block->parsed) = true;
@@ -808,11 +862,11 @@ ParallelParse::Outcome ParallelParse::run() {
     shared.maxInFlight = m_options.workers + 2;
     const RecordKind kind = m_extractor.recordKind();
     const std::optional<std::string> filter = m_extractor.settings().filter;
-    const MappedDump mapped(m_path);
+    const PlainDump plain(m_path);
     m_repaired = {};
     m_repairNotes.clear();
-    std::uint64_t lineFeeds = 0; // in the blocks written so far (in the mapped file: up to linesCountedTo)
-    std::size_t linesCountedTo = 0;
+    std::uint64_t lineFeeds = 0; // in the blocks written so far (in a plain file: up to linesCountedTo)
+    std::uint64_t linesCountedTo = 0;
 
     std::vector<std::thread> threads;
     // Whatever ends this call, the threads stop before it returns.
@@ -831,12 +885,12 @@ ParallelParse::Outcome ParallelParse::run() {
     } joiner{shared, threads};
 
     threads.emplace_back(splitDocument, std::ref(shared), std::cref(m_path), m_options.blockBytes,
-                         m_options.repair, std::cref(mapped));
+                         m_options.repair, std::cref(plain));
     // Named, so that a profiler or a debugger tells the threads apart.
     pthread_setname_np(threads.back().native_handle(), "tallowby-split");
     for (unsigned w = 0; w < std::max(1u, m_options.workers); ++w) {
         threads.emplace_back(work, std::ref(shared), kind, std::cref(filter), m_options.repair,
-                             std::cref(mapped));
+                             std::cref(plain));
         pthread_setname_np(threads.back().native_handle(), "tallowby-parse");
     }
 
@@ -939,19 +993,18 @@ ParallelParse::Outcome ParallelParse::run() {
             m_repaired.controlsDropped += block->repaired.controlsDropped;
             m_repaired.referencesDropped += block->repaired.referencesDropped;
             m_repaired.ampersandsEscaped += block->repaired.ampersandsEscaped;
-            if (!block->notes.empty() && m_repairNotes.size() < InputRepair::kNotesKept && !mapped.empty()) {
+            if (!block->notes.empty() && m_repairNotes.size() < InputRepair::kNotesKept && plain.open()) {
                 // The lines before the block, counted only now that a mend
                 // needs its place (a clean dump is never counted).
-                const std::size_t at = static_cast<std::size_t>(block->body.data() - mapped.view().data());
-                lineFeeds += countLineFeeds(mapped.view().substr(linesCountedTo, at - linesCountedTo));
-                linesCountedTo = at;
+                lineFeeds += plain.countLineFeeds(linesCountedTo, block->fileStart);
+                linesCountedTo = block->fileStart;
             }
             for (RepairNote note : block->notes) {
                 if (m_repairNotes.size() >= InputRepair::kNotesKept) break;
                 note.line += lineFeeds;
                 m_repairNotes.push_back(std::move(note));
             }
-            if (mapped.empty()) lineFeeds += block->lineFeeds;
+            if (!plain.open()) lineFeeds += block->lineFeeds;
         }
         if (m_progress) m_progress(block->fileOffset, m_repaired);
         if (stopped) return Outcome::Stopped;
