@@ -82,19 +82,12 @@ bool replayBlock(const BlockOps& block, RowWriter& writer, RunControl* control) 
 
 namespace {
 
-// A column's value while a block's rows are made: a number, or text that
-// lives in the block or in the values it started from.
-struct Cell {
-    FieldValue::Kind kind = FieldValue::Kind::Empty;
-    double number = 0;
-    std::string_view text;
-};
-
-} // namespace
-
-void formatRows(const BlockOps& block, const RowLayout& layout, const RowStart& start, std::string& rows,
-                std::vector<std::uint32_t>* rowEnds) {
-    std::vector<Cell> cells(layout.columns);
+// Plays a block's records against the values it starts from, as the writer
+// would, and hands each row the filter selects to emit (its cells in
+// column order, text living in the block or in start).
+template <class Emit>
+void makeRows(const BlockOps& block, const RowLayout& layout, const RowStart& start, Emit&& emit) {
+    std::vector<RowCell> cells(layout.columns);
     for (std::size_t i = 0; i < layout.columns && i < start.values.size(); ++i) {
         const FieldValue& v = start.values[i];
         cells[i].kind = v.kind();
@@ -113,10 +106,6 @@ void formatRows(const BlockOps& block, const RowLayout& layout, const RowStart& 
             cells[i].text = text;
         }
     };
-    // Room for every row at once: a row holds little more than the text
-    // its record set, so the block's text and a few bytes a column per op
-    // cover it nearly always, and the rows are never copied to grow.
-    rows.reserve(rows.size() + block.text.size() + block.ops.size() * (layout.columns + 2) * 4);
     const bool filtering = layout.filtering;
     const bool numbered = layout.kind == RecordKind::Link && !layout.roleColumns[LinkId].empty();
     bool matches = start.categoryMatches;
@@ -140,19 +129,38 @@ void formatRows(const BlockOps& block, const RowLayout& layout, const RowStart& 
             if (filtering && !matches) break;
             found += 1;
             if (numbered) setNumber(LinkId, static_cast<double>(found));
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                if (i) rows += '\t';
-                const Cell& c = cells[i];
-                if (c.kind == FieldValue::Kind::String)
-                    rows.append(c.text);
-                else if (c.kind == FieldValue::Kind::Number)
-                    appendNumber(rows, c.number);
-            }
-            rows += "\r\n";
-            if (rowEnds) rowEnds->push_back(static_cast<std::uint32_t>(rows.size()));
+            emit(cells);
             break;
         }
     }
+}
+
+} // namespace
+
+void formatRows(const BlockOps& block, const RowLayout& layout, const RowStart& start, std::string& rows,
+                std::vector<std::uint32_t>* rowEnds) {
+    // Room for every row at once: a row holds little more than the text
+    // its record set, so the block's text and a few bytes a column per op
+    // cover it nearly always, and the rows are never copied to grow.
+    rows.reserve(rows.size() + block.text.size() + block.ops.size() * (layout.columns + 2) * 4);
+    makeRows(block, layout, start, [&](const std::vector<RowCell>& cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i) rows += '\t';
+            const RowCell& c = cells[i];
+            if (c.kind == FieldValue::Kind::String)
+                rows.append(c.text);
+            else if (c.kind == FieldValue::Kind::Number)
+                appendNumber(rows, c.number);
+        }
+        rows += "\r\n";
+        if (rowEnds) rowEnds->push_back(static_cast<std::uint32_t>(rows.size()));
+    });
+}
+
+void formatCells(const BlockOps& block, const RowLayout& layout, const RowStart& start,
+                 std::vector<RowCell>& cells) {
+    makeRows(block, layout, start,
+             [&](const std::vector<RowCell>& row) { cells.insert(cells.end(), row.begin(), row.end()); });
 }
 
 } // namespace tallowby

@@ -105,5 +105,10 @@ struct RowStart {
 };
 void formatRows(const BlockOps& block, const RowLayout& layout, const RowStart& start, std::string& rows,
                 std::vector<std::uint32_t>* rowEnds);
+// The same rows as their values, each row's cells in column order, one row
+// after the other (text living in block and start), for an output that
+// keeps its columns' types.
+void formatCells(const BlockOps& block, const RowLayout& layout, const RowStart& start,
+                 std::vector<RowCell>& cells);
 
 } // namespace tallowby

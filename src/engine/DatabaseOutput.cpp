@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/NumberText.h"
 #include "engine/OutputFile.h"
 #include "engine/SaxReader.h"
 
@@ -91,29 +92,56 @@ void DatabaseOutput::open(const std::vector<Column>& columns) {
     m_transactionRows = kFirstTransactionRows;
 }
 
+// Text is bound where it lies (SQLITE_STATIC): it stays there until the
+// row is inserted.
+void DatabaseOutput::bind(std::size_t column, FieldValue::Kind kind, double number, std::string_view text) {
+    const int at = static_cast<int>(column + 1);
+    int rc;
+    if (kind == FieldValue::Kind::Number && m_types[column] == ColumnType::Integer) {
+        rc = std::nearbyint(number) == number && std::fabs(number) < 9.2e18
+                 ? sqlite3_bind_int64(m_insert, at, static_cast<sqlite3_int64>(number))
+                 : sqlite3_bind_double(m_insert, at, number);
+    } else if (kind == FieldValue::Kind::String) {
+        rc = sqlite3_bind_text(m_insert, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    } else {
+        // The text the data file would hold: a number in plain decimal, empty as "".
+        m_number.clear();
+        if (kind == FieldValue::Kind::Number) appendNumber(m_number, number);
+        rc = sqlite3_bind_text(m_insert, at, m_number.data(), static_cast<int>(m_number.size()),
+                               SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) fail("write to");
+}
+
 void DatabaseOutput::write(const std::vector<FieldValue>& values) {
     if (!m_insert) throw SaxError(ReadError::WriteFailed, "The database " + m_path + " is closed");
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const FieldValue& v = values[i];
-        const int at = static_cast<int>(i + 1);
-        int rc;
-        if (v.kind() == FieldValue::Kind::Number && m_types[i] == ColumnType::Integer) {
-            const double n = v.number();
-            rc = std::nearbyint(n) == n && std::fabs(n) < 9.2e18
-                     ? sqlite3_bind_int64(m_insert, at, static_cast<sqlite3_int64>(n))
-                     : sqlite3_bind_double(m_insert, at, n);
-        } else if (v.kind() == FieldValue::Kind::String) {
-            rc = sqlite3_bind_text(m_insert, at, v.string().data(), static_cast<int>(v.string().size()),
-                                   SQLITE_STATIC);
-        } else {
-            // The text the data file would hold: a number in plain decimal, empty as "".
-            m_number.clear();
-            v.appendTo(m_number);
-            rc = sqlite3_bind_text(m_insert, at, m_number.data(), static_cast<int>(m_number.size()),
-                                   SQLITE_TRANSIENT);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bind(i, values[i].kind(), values[i].number(), values[i].string());
+    insertBound();
+}
+
+void DatabaseOutput::writeCellRows(const std::vector<RowCell>& cells, std::size_t columns) {
+    if (!m_insert) throw SaxError(ReadError::WriteFailed, "The database " + m_path + " is closed");
+    if (columns == 0) return;
+    // A binding stays until it is replaced: a value the row before had too
+    // (the category of a run of links, a title that repeats) is bound once.
+    // The text of an earlier call may be gone, so each call binds afresh.
+    for (std::size_t row = 0; row < cells.size() / columns; ++row) {
+        const RowCell* cell = cells.data() + row * columns;
+        for (std::size_t i = 0; i < columns; ++i) {
+            if (row > 0) {
+                const RowCell& before = cell[i - columns];
+                if (before.kind == cell[i].kind && before.number == cell[i].number &&
+                    before.text.data() == cell[i].text.data() && before.text.size() == cell[i].text.size())
+                    continue;
+            }
+            bind(i, cell[i].kind, cell[i].number, cell[i].text);
         }
-        if (rc != SQLITE_OK) fail("write to");
+        insertBound();
     }
+}
+
+void DatabaseOutput::insertBound() {
     if (sqlite3_step(m_insert) != SQLITE_DONE) fail("write to");
     sqlite3_reset(m_insert);
     if (++m_rowsInTransaction >= m_transactionRows) {

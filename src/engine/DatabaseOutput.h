@@ -34,6 +34,8 @@ class DatabaseOutput final : public RowOutput {
 
     void open(const std::vector<Column>& columns) override;
     void write(const std::vector<FieldValue>& values) override;
+    bool takesCellRows() const override { return true; }
+    void writeCellRows(const std::vector<RowCell>& cells, std::size_t columns) override;
     void close() override;
     void abandon() noexcept override;
     std::uint64_t filesCreated() const override { return m_opened; }
@@ -44,6 +46,8 @@ class DatabaseOutput final : public RowOutput {
 
   private:
     [[noreturn]] void fail(const std::string& doing);
+    void bind(std::size_t column, FieldValue::Kind kind, double number, std::string_view text);
+    void insertBound(); // inserts the row bound, committing when the transaction is full
     void exec(const char* sql, const std::string& doing);
     void shutDown() noexcept;
 

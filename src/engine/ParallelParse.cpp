@@ -107,6 +107,7 @@ struct Block {
     const BlockSummary* summary = nullptr; // the one that holds for start
     std::string rows;
     std::vector<std::uint32_t> rowEnds;
+    std::vector<RowCell> cells; // or the rows' values, for a database
 
     // Ends the bytes after the body: the root's end tag, when closed.
     void finishBytes(std::string_view closing) {
@@ -137,6 +138,7 @@ struct Block {
         summary = nullptr;
         rows.clear();
         rowEnds.clear();
+        cells.clear();
     }
 };
 
@@ -612,6 +614,7 @@ struct ParallelParse::Shared {
     // Set by the thread that writes, before the first rows are made.
     RowLayout layout;
     bool keepRowEnds = false; // the output is split: it needs each row's end
+    bool cellRows = false;    // the output takes rows as their values (a database), not as text
 };
 
 ParallelParse::ParallelParse(Extractor& extractor, std::string path, Options options, Progress progress)
@@ -823,8 +826,11 @@ void work(ParallelParse::Shared& shared, RecordKind kind, const std::optional<st
             }
         }
         if (format) {
-            formatRows(block->ops, shared.layout, block->start, block->rows,
-                       shared.keepRowEnds ? &block->rowEnds : nullptr);
+            if (shared.cellRows)
+                formatCells(block->ops, shared.layout, block->start, block->cells);
+            else
+                formatRows(block->ops, shared.layout, block->start, block->rows,
+                           shared.keepRowEnds ? &block->rowEnds : nullptr);
         } else {
             parseBlock(*block, kind, filter, repair, !plain.open(), plain.descriptor(), shared.rootTag,
                        shared.closing);
@@ -897,13 +903,15 @@ ParallelParse::Outcome ParallelParse::run() {
     RowWriter& writer = m_extractor.writer();
     bool started = false;
     bool formatOnWorkers = false;
+    bool cellRows = false;     // made on the workers as values, not text
     RowStart ahead;            // the writer's state after the blocks scheduled so far
     std::size_t scheduled = 0; // blocks at the front of inOrder whose rows are being made
     bool failedAhead = false;  // a block failed: nothing after it is scheduled
     auto start = [&] {
         started = true;
         m_extractor.startDocument();
-        formatOnWorkers = writer.takesFormattedRows();
+        cellRows = !writer.takesFormattedRows() && writer.takesCellRows();
+        formatOnWorkers = writer.takesFormattedRows() || cellRows;
         if (!formatOnWorkers) return;
         ahead.values = writer.values();
         ahead.recordsFound = writer.counts().recordsFound;
@@ -911,6 +919,7 @@ ParallelParse::Outcome ParallelParse::run() {
         std::lock_guard lock(shared.mutex);
         shared.layout = writer.layout();
         shared.keepRowEnds = m_extractor.settings().splitRows.has_value();
+        shared.cellRows = cellRows;
     };
 
     while (true) {
@@ -981,7 +990,10 @@ ParallelParse::Outcome ParallelParse::run() {
         bool stopped = false;
         if (formatOnWorkers) {
             applySummary(writer, block->ops, *block->summary);
-            writer.writeFormattedRows(block->rows, block->rowEnds);
+            if (cellRows)
+                writer.writeCellRows(block->cells);
+            else
+                writer.writeFormattedRows(block->rows, block->rowEnds);
             stopped = m_options.control && m_options.control->shouldStop();
         } else {
             stopped = !replayBlock(block->ops, writer, m_options.control);

@@ -16,6 +16,14 @@ namespace tallowby {
 
 class FileOps;
 
+// One column's value in a row made away from the writer (BlockRows), its
+// text living in the block of the dump it came from.
+struct RowCell {
+    FieldValue::Kind kind = FieldValue::Kind::Empty;
+    double number = 0;
+    std::string_view text;
+};
+
 class RowOutput {
   public:
     enum class ColumnType { Text, Integer };
@@ -44,6 +52,12 @@ class RowOutput {
     // Such rows; rowEnds holds the offset past each row. rows is taken
     // (left empty). Throws SaxError on a failure.
     virtual void writeFormattedRows(std::string& rows, const std::vector<std::uint32_t>& rowEnds);
+    // Whether rows may come as their values, many at a time (a database's
+    // do: its columns keep their types).
+    virtual bool takesCellRows() const { return false; }
+    // Such rows: cells holds each row's values in column order, one row
+    // after the other. Throws SaxError on a failure.
+    virtual void writeCellRows(const std::vector<RowCell>& cells, std::size_t columns);
 };
 
 // The output path names a database: it ends in ".sqlite" or ".db", in any

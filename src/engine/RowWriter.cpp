@@ -118,6 +118,20 @@ bool RowWriter::takesFormattedRows() const {
     return m_output && m_output->takesFormattedRows() && m_rowsWritten == 0;
 }
 
+bool RowWriter::takesCellRows() const {
+    return m_output && m_output->takesCellRows() && m_rowsWritten == 0;
+}
+
+void RowWriter::writeCellRows(const std::vector<RowCell>& cells) {
+    if (!m_open)
+        throw SaxError(ReadError::WriteFailed, "The output was closed after an earlier error; " +
+                                                   m_settings.outputPath +
+                                                   " holds the rows written before it");
+    m_output->writeCellRows(cells, m_values.size());
+    m_counts.filesCreated = m_output->filesCreated();
+    m_published.publish(m_counts);
+}
+
 void RowWriter::countBlock(std::uint64_t records, std::uint64_t rows) {
     if (!m_filtering) {
         m_counts.recordsFound += records;

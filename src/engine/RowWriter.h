@@ -125,11 +125,14 @@ class RowWriter {
     // The output takes whole runs of rows as text (a database does not),
     // and no rows are to be skipped.
     bool takesFormattedRows() const;
+    bool takesCellRows() const;
     // Counts a block's records and rows as endRecord() would, one by one.
     void countBlock(std::uint64_t records, std::uint64_t rows);
     // Writes rows made for the records just counted; rowEnds holds the
     // offset past each row. rows is taken (left empty).
     void writeFormattedRows(std::string& rows, const std::vector<std::uint32_t>& rowEnds);
+    // The same, the rows as their values (see RowOutput::writeCellRows).
+    void writeCellRows(const std::vector<RowCell>& cells);
 
     // The table a database output gets.
     static const char* tableName(RecordKind kind) {

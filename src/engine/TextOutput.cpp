@@ -46,6 +46,10 @@ void RowOutput::writeFormattedRows(std::string&, const std::vector<std::uint32_t
     throw std::logic_error("this output takes its rows one by one");
 }
 
+void RowOutput::writeCellRows(const std::vector<RowCell>&, std::size_t) {
+    throw std::logic_error("this output takes its rows as text");
+}
+
 void TextOutput::writeFormattedRows(std::string& rows, const std::vector<std::uint32_t>& rowEnds) {
     if (!m_splitRows) {
         m_out.writeLines(rows);

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "engine/ContentExtractor.h"
 #include "engine/DatabaseOutput.h"
+#include "engine/ExtractionRunner.h"
 #include "engine/NumberText.h"
 #include "engine/SaxReader.h"
 #include "engine/StructureExtractor.h"
@@ -121,14 +122,16 @@ struct JobCase {
 
 class BothOutputs : public ::testing::TestWithParam<JobCase> {};
 
-// The database rows, read back, are the text rows line for line.
+// The database rows, read back, are the text rows line for line, whether
+// one thread writes them or several make them (small blocks, so that a
+// value binds across block boundaries).
 TEST_P(BothOutputs, DatabaseRowsEqualTextRows) {
     const JobCase& c = GetParam();
     TempDir dir;
     const std::string dump = dir.file("dump.rdf.u8");
     test::writeFile(dump, c.content ? contentDump() : structureDump());
     std::string text;
-    for (const char* out : {"text.txt", "db.sqlite"}) {
+    for (const char* out : {"text.txt", "db.sqlite", "threads.sqlite"}) {
         ExtractorSettings s;
         s.outputPath = dir.file(out);
         s.fields = c.fields;
@@ -138,7 +141,16 @@ TEST_P(BothOutputs, DatabaseRowsEqualTextRows) {
             h = std::make_unique<ContentExtractor>(s);
         else
             h = std::make_unique<StructureExtractor>(s);
-        parse(*h, dump);
+        if (std::string(out) == "threads.sqlite") {
+            ExtractionRunner::Options options;
+            options.threads = 3;
+            options.blockBytes = 256;
+            ExtractionRunner runner(*h, dump, options);
+            EXPECT_EQ(runner.run(), ReadOutcome::Done);
+            EXPECT_EQ(runner.oneThreadReason(), "");
+        } else {
+            parse(*h, dump);
+        }
         EXPECT_EQ(h->filesCreated(), 1u);
         if (std::string(out) == "text.txt") text = test::readFile(dir.file(out));
     }
@@ -146,6 +158,7 @@ TEST_P(BothOutputs, DatabaseRowsEqualTextRows) {
     const std::string table = c.content ? "links" : "categories";
     Db db(dir.file("db.sqlite"));
     EXPECT_EQ(db.rows("SELECT * FROM " + table + " ORDER BY rowid"), text);
+    EXPECT_EQ(Db(dir.file("threads.sqlite")).rows("SELECT * FROM " + table + " ORDER BY rowid"), text);
     std::string columns;
     std::string info = db.rows("SELECT name || ':' || type FROM pragma_table_info('" + table + "')");
     for (char ch : info)
