@@ -1,13 +1,15 @@
 // Differential: any input through the one-thread extraction and through the
 // extraction on several threads, with blocks so small that nearly every
 // record starts one. The two must agree on everything: the files written,
-// the counts, whether the run ended in Done, and every message.
+// the counts, whether the run ended in Done, every message, and what the
+// repair mended and where.
 //
 // The first byte chooses: the dump kind, repair on or off, the block size,
 // the filter and the split size.
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "engine/ContentExtractor.h"
@@ -27,6 +29,8 @@ struct Run {
     std::string report;
     RunCounts counts;
     std::map<std::string, std::string> files;
+    RepairCounts repaired;
+    std::vector<RepairNote> notes;
 };
 
 Run extract(const std::string& input, std::uint8_t bits, unsigned threads) {
@@ -60,6 +64,8 @@ Run extract(const std::string& input, std::uint8_t bits, unsigned threads) {
         r.failure = e.description();
     }
     r.report = extractor->errorMessage();
+    r.repaired = runner.repairCounts();
+    r.notes = runner.repairNotes();
     r.counts = extractor->counts();
     extractor.reset();
     r.files = files.files();
@@ -88,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                std::to_string(several.counts.recordsFound) + " rows against " +
                    std::to_string(one.counts.recordsFound));
     FUZZ_CHECK("parallel", several.files == one.files, "the files differ");
+    FUZZ_CHECK("parallel", several.repaired == one.repaired, "the repair counts differ");
+    FUZZ_CHECK("parallel", several.notes == one.notes, "the repair notes differ");
     scratch.empty();
     return 0;
 }
