@@ -94,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                std::to_string(several.counts.recordsFound) + " rows against " +
                    std::to_string(one.counts.recordsFound));
     FUZZ_CHECK("parallel", several.files == one.files, "the files differ");
-    FUZZ_CHECK("parallel", several.repaired == one.repaired, "the repair counts differ");
+    FUZZ_CHECK("parallel", several.repaired == one.repaired,
+               "the repair counts differ: " + describeRepairs(several.repaired) + " against " +
+                   describeRepairs(one.repaired));
     FUZZ_CHECK("parallel", several.notes == one.notes, "the repair notes differ");
     scratch.empty();
     return 0;

@@ -72,6 +72,7 @@ void ChunkReader::produce() {
                     bytes = s.mended;
                 }
                 s.counts = m_repair->counts();
+                s.notes = m_repair->notes().size();
             }
         } while (bytes.empty() && !s.end && s.error.empty());
         s.view = bytes;
@@ -98,7 +99,10 @@ std::string_view ChunkReader::next() {
     m_cv.wait(lock, [&] { return s.ready; });
     if (!s.error.empty()) throw SaxError(ReadError::ReadFailed, s.error);
     m_offset = s.offset;
-    if (m_repair) m_repairCounts = s.counts;
+    if (m_repair) {
+        m_repairCounts = s.counts;
+        m_repairNotes = s.notes;
+    }
     if (s.end) return {};
     m_holding = true;
     m_take ^= 1;

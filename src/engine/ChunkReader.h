@@ -36,6 +36,9 @@ class ChunkReader {
     std::uint64_t offset() const { return m_offset; }
     // What the repair mended in the chunks taken so far.
     const RepairCounts& repairCounts() const { return m_repairCounts; }
+    // How many of the repair's notes are of the chunks taken so far (it
+    // notes the chunks it mends ahead of the parser too).
+    std::size_t repairNotesTaken() const { return m_repairNotes; }
 
   private:
     struct Slot {
@@ -43,6 +46,7 @@ class ChunkReader {
         std::string mended;    // the repaired text, when it differs from data
         std::string_view view; // what the parser gets
         RepairCounts counts;   // the repair's counts once this chunk was mended
+        std::size_t notes = 0; // and how many notes it had taken
         std::uint64_t offset = 0;
         bool ready = false;
         bool end = false;
@@ -55,6 +59,7 @@ class ChunkReader {
     InputRepair* m_repair = nullptr;
     bool m_repairEnded = false; // the repair has given out what it held back
     RepairCounts m_repairCounts;
+    std::size_t m_repairNotes = 0;
     Slot m_slots[2];
     int m_take = 0;         // the slot the parser takes next
     bool m_holding = false; // the parser still uses the slot before m_take

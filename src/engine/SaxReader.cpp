@@ -309,11 +309,15 @@ SaxReader::~SaxReader() = default;
 
 RepairCounts SaxReader::repairCounts() const {
     if (m_input) return m_input->repairCounts();
-    return m_repair ? m_repair->counts() : RepairCounts{};
+    return m_repairTaken;
 }
 
 std::vector<RepairNote> SaxReader::repairNotes() const {
-    return m_repair && !m_input ? m_repair->notes() : std::vector<RepairNote>{};
+    if (!m_repair || m_input) return {};
+    // The notes of the bytes the parse took: the repair works ahead of it,
+    // so a parse that fails has not taken all it mended.
+    const std::vector<RepairNote>& all = m_repair->notes();
+    return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(m_repairNotesTaken, all.size()))};
 }
 
 std::optional<std::string> SaxReader::repairForeignEncoding() const {
@@ -343,10 +347,18 @@ ReadOutcome SaxReader::parseFile(const std::string& path) {
     if (m_repairOn) m_repair = std::make_unique<InputRepair>();
     ChunkReader input(path, m_chunk, m_repair.get());
     m_input = &input;
+    m_repairTaken = {};
+    m_repairNotesTaken = 0;
+    // Once the parse ends, what the repair mended in the bytes it took is
+    // kept: not what it mended ahead of a parse that failed.
     struct Forget {
-        const ChunkReader*& input;
-        ~Forget() { input = nullptr; }
-    } forget{m_input};
+        SaxReader& reader;
+        ~Forget() {
+            reader.m_repairTaken = reader.m_input->repairCounts();
+            reader.m_repairNotesTaken = reader.m_input->repairNotesTaken();
+            reader.m_input = nullptr;
+        }
+    } forget{*this};
     std::uint64_t given = 0; // document bytes behind the chunks taken
     auto readChunk = [&]() {
         std::string_view chunk = input.next();

@@ -167,6 +167,8 @@ class SaxReader {
     bool m_repairOn = false;
     std::unique_ptr<InputRepair> m_repair; // the last parse's
     const ChunkReader* m_input = nullptr;  // during a parse
+    RepairCounts m_repairTaken;            // after it: what the repair mended in the bytes it took
+    std::size_t m_repairNotesTaken = 0;    // and how many of its notes are of them
 };
 
 } // namespace tallowby

@@ -84,6 +84,27 @@ TEST(RepairRun, WithoutRepairTheDamagedDumpStopsWhereItAlwaysDid) {
     EXPECT_EQ(reader.repairCounts(), RepairCounts{});
 }
 
+// A parse that fails reports what the repair mended in the bytes it read,
+// not what the read-ahead thread mended beyond them, however far ahead it
+// got: the same every time.
+TEST(RepairRun, FailedParseCountsOnlyTheBytesItTook) {
+    // The parse takes a while over the first chunk, and fails at its end;
+    // the next chunk, which the read-ahead mends meanwhile, is all mends.
+    std::string dump = kHead + page("http://a/", "Fish & Chips", "d");
+    while (dump.size() < 60000)
+        dump += page("http://b/", "Title", "Description");
+    dump += "<broken></tag>\n";
+    dump.resize(65536, ' ');
+    for (int i = 0; i < 400; ++i)
+        dump += page("http://x/", "Caf\xE9", "d");
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        SaxReader reader;
+        EXPECT_THROW(run(dump, true, 65536, reader), SaxError);
+        EXPECT_EQ(reader.repairCounts(), (RepairCounts{0, 0, 0, 1})) << "attempt " << attempt;
+        EXPECT_EQ(reader.repairNotes().size(), 1u) << "attempt " << attempt;
+    }
+}
+
 TEST(RepairRun, CleanDumpReadsTheSameWithRepairOn) {
     SaxReader plain, repairing;
     EXPECT_EQ(run(kMended, true, 0, repairing), run(kMended, false, 0, plain));
