@@ -54,6 +54,25 @@ void applySummary(RowWriter& writer, const BlockOps& block, const BlockSummary& 
     writer.countBlock(summary.records, summary.rows);
 }
 
+void advanceStart(RowStart& state, const RowLayout& layout, const BlockOps& block,
+                  const BlockSummary& summary) {
+    for (int r = 0; r < RoleCount; ++r) {
+        if (summary.lastOp[r] == BlockSummary::kUnset) continue;
+        const Op& op = block.ops[static_cast<std::size_t>(summary.lastOp[r])];
+        for (int i : layout.roleColumns[r]) {
+            if (op.kind == OpKind::Number)
+                state.values[i].setNumber(op.number);
+            else
+                state.values[i].setString(block.textOf(op));
+        }
+        if (op.kind == OpKind::CategoryPath && layout.filtering) state.categoryMatches = op.matches;
+    }
+    state.recordsFound += summary.rows;
+    if (summary.rows && layout.kind == RecordKind::Link)
+        for (int i : layout.roleColumns[LinkId])
+            state.values[i].setNumber(static_cast<double>(state.recordsFound));
+}
+
 bool replayBlock(const BlockOps& block, RowWriter& writer, RunControl* control) {
     for (const Op& op : block.ops) {
         switch (op.kind) {

@@ -85,9 +85,19 @@ struct BlockSummary {
 // last Topic before it; without a filter it makes no difference).
 BlockSummary summarize(const BlockOps& block, bool filtering, bool startMatches);
 
+// The writer's state before a block: the values its rows start from.
+struct RowStart {
+    std::vector<FieldValue> values;
+    std::uint64_t recordsFound = 0;
+    bool categoryMatches = false;
+};
+
 // Carries the block's effect into the writer, as replaying its records one
 // by one would, without making rows.
 void applySummary(RowWriter& writer, const BlockOps& block, const BlockSummary& summary);
+// The same on a copy of the writer's state: where the next block starts.
+void advanceStart(RowStart& state, const RowLayout& layout, const BlockOps& block,
+                  const BlockSummary& summary);
 
 // Replays a block's records into the writer one by one (the writer makes
 // and writes every row); false when the control asked to stop after a
@@ -98,11 +108,6 @@ bool replayBlock(const BlockOps& block, RowWriter& writer, RunControl* control);
 // The block's rows as the writer would write them, each ended by CR LF,
 // appended to rows. start: the writer's state before the block. rowEnds,
 // when given, gets the offset just past each row.
-struct RowStart {
-    std::vector<FieldValue> values;
-    std::uint64_t recordsFound = 0;
-    bool categoryMatches = false;
-};
 void formatRows(const BlockOps& block, const RowLayout& layout, const RowStart& start, std::string& rows,
                 std::vector<std::uint32_t>* rowEnds);
 // The same rows as their values, each row's cells in column order, one row

@@ -841,26 +841,6 @@ void work(ParallelParse::Shared& shared, RecordKind kind, const std::optional<st
     }
 }
 
-// The writer's state after a block, as far as the next block's rows
-// depend on it: what applySummary() does to the writer, on a copy.
-void advance(RowStart& state, const RowLayout& layout, const BlockOps& block, const BlockSummary& summary) {
-    for (int r = 0; r < RoleCount; ++r) {
-        if (summary.lastOp[r] == BlockSummary::kUnset) continue;
-        const Op& op = block.ops[static_cast<std::size_t>(summary.lastOp[r])];
-        for (int i : layout.roleColumns[r]) {
-            if (op.kind == OpKind::Number)
-                state.values[i].setNumber(op.number);
-            else
-                state.values[i].setString(block.textOf(op));
-        }
-        if (op.kind == OpKind::CategoryPath && layout.filtering) state.categoryMatches = op.matches;
-    }
-    state.recordsFound += summary.rows;
-    if (summary.rows && layout.kind == RecordKind::Link)
-        for (int i : layout.roleColumns[LinkId])
-            state.values[i].setNumber(static_cast<double>(state.recordsFound));
-}
-
 } // namespace
 
 ParallelParse::Outcome ParallelParse::run() {
@@ -965,7 +945,7 @@ ParallelParse::Outcome ParallelParse::run() {
                     }
                     next.start = ahead;
                     next.summary = &next.summaries[shared.layout.filtering && ahead.categoryMatches ? 1 : 0];
-                    advance(ahead, shared.layout, next.ops, *next.summary);
+                    advanceStart(ahead, shared.layout, next.ops, *next.summary);
                     next.scheduled = true;
                     shared.toFormat.push_back(shared.inOrder[scheduled]);
                     ++scheduled;

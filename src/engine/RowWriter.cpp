@@ -104,6 +104,15 @@ void RowWriter::resume(std::uint64_t rowsWritten) {
     m_rowsWritten = rowsWritten;
 }
 
+void RowWriter::requireOpen() const {
+    // After finish() (an error report, or a cancel) nothing more can be
+    // written; stopping here keeps a run from ending as done with rows lost.
+    if (!m_open)
+        throw SaxError(ReadError::WriteFailed, "The output was closed after an earlier error; " +
+                                                   m_settings.outputPath +
+                                                   " holds the rows written before it");
+}
+
 RowLayout RowWriter::layout() const {
     RowLayout l;
     l.kind = m_kind;
@@ -123,10 +132,7 @@ bool RowWriter::takesCellRows() const {
 }
 
 void RowWriter::writeCellRows(const std::vector<RowCell>& cells) {
-    if (!m_open)
-        throw SaxError(ReadError::WriteFailed, "The output was closed after an earlier error; " +
-                                                   m_settings.outputPath +
-                                                   " holds the rows written before it");
+    requireOpen();
     m_output->writeCellRows(cells, m_values.size());
     m_counts.filesCreated = m_output->filesCreated();
     m_published.publish(m_counts);
@@ -144,22 +150,14 @@ void RowWriter::countBlock(std::uint64_t records, std::uint64_t rows) {
 }
 
 void RowWriter::writeFormattedRows(std::string& rows, const std::vector<std::uint32_t>& rowEnds) {
-    if (!m_open)
-        throw SaxError(ReadError::WriteFailed, "The output was closed after an earlier error; " +
-                                                   m_settings.outputPath +
-                                                   " holds the rows written before it");
+    requireOpen();
     m_output->writeFormattedRows(rows, rowEnds);
     m_counts.filesCreated = m_output->filesCreated();
     m_published.publish(m_counts);
 }
 
 void RowWriter::write() {
-    // After finish() (an error report, or a cancel) nothing more can be
-    // written; stopping here keeps a run from ending as done with rows lost.
-    if (!m_open)
-        throw SaxError(ReadError::WriteFailed, "The output was closed after an earlier error; " +
-                                                   m_settings.outputPath +
-                                                   " holds the rows written before it");
+    requireOpen();
     m_output->write(m_values);
     m_counts.filesCreated = m_output->filesCreated();
 }

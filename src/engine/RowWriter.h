@@ -147,6 +147,7 @@ class RowWriter {
         write();
     }
     void write();
+    void requireOpen() const; // throws when the output was closed
 
     RecordKind m_kind;
     const ExtractorSettings& m_settings;
