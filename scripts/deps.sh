@@ -8,6 +8,7 @@ packages=(
   g++ make cmake pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libxml2-dev libxml2-utils zlib1g-dev libisal-dev libsqlite3-dev sqlite3
+  libpq-dev postgresql postgresql-client
   libgtest-dev googletest
   time clang-format git
 )

@@ -1,7 +1,8 @@
 #pragma once
 // Where an extractor's rows go: TAB-separated text files beside a header
-// file (the usual output), or a table of an SQLite database when the output
-// path ends in ".sqlite" or ".db".
+// file (the usual output), a table of an SQLite database when the output
+// path ends in ".sqlite" or ".db", or a table of a PostgreSQL database when
+// the output is a connection URI ("postgresql://..." or "postgres://...").
 
 #include <cstdint>
 #include <memory>
@@ -60,8 +61,11 @@ class RowOutput {
     virtual void writeCellRows(const std::vector<RowCell>& cells, std::size_t columns);
 };
 
-// The output path names a database: it ends in ".sqlite" or ".db", in any
-// letter case.
+enum class OutputKind { TextFiles, Sqlite, Postgres };
+// What the output names: a PostgreSQL URI, an SQLite database (the path
+// ends in ".sqlite" or ".db", in any letter case) or text files.
+OutputKind outputKind(std::string_view path);
+// The output is a database of either kind: one table, no split.
 bool isDatabaseOutput(std::string_view path);
 
 // The output for a run: text files, split every splitRows rows when given,

@@ -1,12 +1,17 @@
 #include "engine/TextOutput.h"
 
 #include "engine/DatabaseOutput.h"
+#include "engine/PostgresOutput.h"
+#include "engine/PostgresUri.h"
 
 #include <stdexcept>
 
 namespace tallowby {
 
-bool isDatabaseOutput(std::string_view path) {
+bool isDatabaseOutput(std::string_view path) { return outputKind(path) != OutputKind::TextFiles; }
+
+OutputKind outputKind(std::string_view path) {
+    if (isPostgresUri(path)) return OutputKind::Postgres;
     auto endsWith = [&](std::string_view ext) {
         if (path.size() < ext.size()) return false;
         for (std::size_t i = 0; i < ext.size(); ++i) {
@@ -16,12 +21,19 @@ bool isDatabaseOutput(std::string_view path) {
         }
         return true;
     };
-    return endsWith(".sqlite") || endsWith(".db");
+    return endsWith(".sqlite") || endsWith(".db") ? OutputKind::Sqlite : OutputKind::TextFiles;
 }
 
 std::unique_ptr<RowOutput> makeRowOutput(const std::string& outputPath, std::optional<double> splitRows,
                                          const std::string& tableName, FileOps& ops) {
-    if (isDatabaseOutput(outputPath)) return std::make_unique<DatabaseOutput>(outputPath, tableName);
+    switch (outputKind(outputPath)) {
+    case OutputKind::Sqlite:
+        return std::make_unique<DatabaseOutput>(outputPath, tableName);
+    case OutputKind::Postgres:
+        return std::make_unique<PostgresOutput>(outputPath, tableName);
+    case OutputKind::TextFiles:
+        break;
+    }
     return std::make_unique<TextOutput>(outputPath, splitRows, ops);
 }
 
