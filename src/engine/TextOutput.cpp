@@ -8,7 +8,9 @@
 
 namespace tallowby {
 
-bool isDatabaseOutput(std::string_view path) { return outputKind(path) != OutputKind::TextFiles; }
+bool isDatabaseOutput(std::string_view path) {
+    return outputKind(path) != OutputKind::TextFiles;
+}
 
 OutputKind outputKind(std::string_view path) {
     if (isPostgresUri(path)) return OutputKind::Postgres;
