@@ -127,8 +127,32 @@ std::string connectionUri(std::string_view uri) {
 }
 
 std::string unmaskedUri(std::string_view edited, std::string_view original) {
-    if (isPostgresUri(original) && edited == maskedUri(original)) return std::string(original);
-    return std::string(edited);
+    if (!isPostgresUri(edited) || !isPostgresUri(original)) return std::string(edited);
+    const UriParts was = findPasswords(original);
+    const UriParts now = findPasswords(edited);
+    auto text = [](std::string_view uri, std::size_t begin, std::size_t end) {
+        return uri.substr(begin, end - begin);
+    };
+    // Each "***" takes back the password that stood in the same place.
+    std::string out;
+    std::size_t from = 0;
+    auto put = [&](std::size_t begin, std::size_t end, std::string_view password) {
+        out.append(edited.substr(from, begin - from));
+        out.append(password);
+        from = end;
+    };
+    if (now.userPassword && was.userPassword &&
+        text(edited, now.userPassword->begin, now.userPassword->end) == kMaskedPassword)
+        put(now.userPassword->begin, now.userPassword->end,
+            text(original, was.userPassword->begin, was.userPassword->end));
+    for (std::size_t i = 0; i < now.passwordParams.size() && i < was.passwordParams.size(); ++i) {
+        const Span& n = now.passwordParams[i];
+        const Span& w = was.passwordParams[i];
+        if (text(edited, n.begin + 9, n.end) == kMaskedPassword)
+            put(n.begin + 9, n.end, text(original, w.begin + 9, w.end));
+    }
+    out.append(edited.substr(from));
+    return out;
 }
 
 } // namespace tallowby

@@ -32,9 +32,10 @@ std::string uriWithoutPassword(std::string_view uri);
 // own sources instead.
 std::string connectionUri(std::string_view uri);
 
-// When edited is the masked form of a URI whose password was typed earlier
-// (original), the original: a window shows the masked URI, and an edit that
-// leaves "***" in place keeps the password. Otherwise edited.
+// A window shows a typed URI masked: edited is the window's text, original
+// the URI as typed before. Each "***" left in edited takes back the
+// password that stood in the same place in original, so that an edit of
+// another part keeps the password; anything else stays as edited.
 std::string unmaskedUri(std::string_view edited, std::string_view original);
 
 } // namespace tallowby

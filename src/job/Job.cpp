@@ -8,6 +8,7 @@
 #include "engine/ContentExtractor.h"
 #include "engine/KindProbe.h"
 #include "engine/NumberText.h"
+#include "engine/PostgresUri.h"
 #include "engine/StructureExtractor.h"
 
 namespace tallowby {
@@ -131,7 +132,7 @@ void describeJob(const JobSettings& job, RunSummary& summary) {
     summary.splitFile = s.splitRows ? "Yes" : "No";
     summary.fileType = fileTypeText(job.dumpKind);
     summary.dumpPath = job.dumpPath;
-    summary.outputPath = job.outputPath;
+    summary.outputPath = maskedUri(job.outputPath); // a password typed in a URI never shows
 }
 
 std::unique_ptr<Extractor> makeExtractor(const JobSettings& job, RunSummary& summary, FileOps& ops) {

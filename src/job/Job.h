@@ -58,7 +58,8 @@ inline constexpr const char* kNoOutput = "Please enter output file";
 // The first line is the text outputs' message as it always was; the second
 // names the database endings, which are accepted too.
 inline constexpr const char* kBadExtension = "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
-                                             "or .sqlite or .db for an SQLite database.";
+                                             "or .sqlite or .db for an SQLite database,\r\n"
+                                             "or be a postgresql:// URI for a PostgreSQL database.";
 inline constexpr const char* kSplitDatabase =
     "Splitting applies to text outputs; a database holds every row in one table. Clear the split size.";
 inline constexpr const char* kCheckingType = "Cheking File Type...";
@@ -83,8 +84,8 @@ struct ValidationFailure {
 
 // Runs the checks in order and returns the first that fails. A bad output
 // extension also appends ".txt" to the output path, as the window does. An
-// output ending in ".sqlite" or ".db" is a database, which takes no split
-// size.
+// output ending in ".sqlite" or ".db", or a PostgreSQL URI, is a database,
+// which takes no split size.
 std::optional<ValidationFailure>
 validateJob(JobSettings& job, const std::function<bool(const std::string&)>& exists = fileExists);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/OutputFile.h"
+#include "engine/PostgresUri.h"
 
 namespace tallowby {
 
@@ -64,7 +65,9 @@ std::string fileTypeLine(DumpKind kind) {
 
 bool writeProjectFile(const std::string& path, const JobSettings& job, std::string* error) {
     std::string content;
-    for (const std::string& line : {fileTypeLine(job.dumpKind), job.dumpPath, job.outputPath,
+    // A password typed in a PostgreSQL URI is for the run, never for a file
+    // that others may read: libpq's own sources supply it again.
+    for (const std::string& line : {fileTypeLine(job.dumpKind), job.dumpPath, uriWithoutPassword(job.outputPath),
                                     fieldListText(job.fields), job.filter, job.splitText}) {
         content += line;
         content += "\r\n";
@@ -125,7 +128,7 @@ bool isWindowsAbsolute(const std::string& path) {
 
 std::string resolveAgainstProject(const std::string& path, const std::string& projectFile) {
     namespace fs = std::filesystem;
-    if (path.empty() || isWindowsAbsolute(path)) return path;
+    if (path.empty() || isWindowsAbsolute(path) || isPostgresUri(path)) return path;
     const fs::path given(path);
     if (given.is_absolute()) return path;
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/NumberText.h"
+#include "engine/PostgresUri.h"
 #include "job/ProjectFile.h"
 
 namespace tallowby {
@@ -124,7 +125,7 @@ std::string buildRelaunchLine(const RelaunchData& d, double dpi) {
     const std::string items[kItemCount] = {
         formatNumber(dumpKindIndex(d.job.dumpKind)),
         d.job.dumpPath,
-        d.job.outputPath,
+        maskedUri(d.job.outputPath), // the line is a process's arguments, which anyone may list
         fieldListText(d.job.fields),
         d.job.filter,
         d.job.splitText,

@@ -191,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--type", "content", "--in", "content.rdf.u8", "--out", "o.TXT"},
                  2,
                  "Output file must be in .txt, .csv, .tab, or .asc extention\n"
-                 "or .sqlite or .db for an SQLite database.\n(o.TXT)\n",
+                 "or .sqlite or .db for an SQLite database,\n"
+                 "or be a postgresql:// URI for a PostgreSQL database.\n(o.TXT)\n",
                  "o.TXT"},
         FailCase{"missing_input",
                  {"--type", "content", "--in", "gone.u8", "--out", "o.txt"},

@@ -26,7 +26,8 @@ JobSettings validJob() {
 
 // The text outputs' sentence as it always was, and the database endings under it.
 const char* const kBadExtensionText = "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
-                                      "or .sqlite or .db for an SQLite database.";
+                                      "or .sqlite or .db for an SQLite database,\r\n"
+                                      "or be a postgresql:// URI for a PostgreSQL database.";
 
 struct ValidationCase {
     const char* name;
@@ -91,6 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
                        [](JobSettings& j) { j.outputPath = "/out/d.db", j.splitText = "abc"; }, std::nullopt,
                        ""},
         ValidationCase{"not_quite_a_database", [](JobSettings& j) { j.outputPath = "/out/a.sqlite3"; },
+                       ValidationCheck::BadExtension, kBadExtensionText},
+        ValidationCase{"postgres_uri",
+                       [](JobSettings& j) { j.outputPath = "postgresql:///dmoz?host=/run/postgresql"; },
+                       std::nullopt, ""},
+        ValidationCase{"postgres_short_scheme", [](JobSettings& j) { j.outputPath = "POSTGRES://u@db.example/dmoz"; },
+                       std::nullopt, ""},
+        ValidationCase{"postgres_takes_no_split",
+                       [](JobSettings& j) { j.outputPath = "postgresql:///dmoz", j.splitText = "5000"; },
+                       ValidationCheck::SplitDatabase,
+                       "Splitting applies to text outputs; a database holds every row in one table. Clear the "
+                       "split size."},
+        ValidationCase{"not_a_uri", [](JobSettings& j) { j.outputPath = "postgresql:/dmoz"; },
                        ValidationCheck::BadExtension, kBadExtensionText}),
     [](const auto& info) { return std::string(info.param.name); });
 

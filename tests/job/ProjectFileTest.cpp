@@ -124,6 +124,24 @@ TEST(ProjectFile, RepairIsASeventhLineOnlyWhenOn) {
     EXPECT_EQ(readProjectFile(dir.file("other.mqp")), j);
 }
 
+// A file others may read never holds a password: it is stored without
+// one, and the run gets it from libpq's own sources.
+TEST(ProjectFile, PostgresUriIsStoredWithoutItsPassword) {
+    TempDir dir;
+    const std::string path = dir.file("pg.mqp");
+    JobSettings job;
+    job.dumpPath = "/d/content.rdf.u8";
+    job.outputPath = "postgresql://ann:s3cr%40t@db.example:5433/dmoz?sslmode=require&password=other";
+    job.fields = {{"link_id", ""}};
+    ASSERT_TRUE(writeProjectFile(path, job));
+    const std::string stored = test::readFile(path);
+    EXPECT_EQ(stored.find("s3cr"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("other"), std::string::npos) << stored;
+    std::optional<JobSettings> back = readProjectFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->outputPath, "postgresql://ann@db.example:5433/dmoz?sslmode=require");
+}
+
 TEST(ProjectFile, MissingFileIsRefused) {
     TempDir dir;
     EXPECT_FALSE(readProjectFile(dir.file("none.mqp")));
@@ -156,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"windows_drive", "/p/jobs/job.mqp", "C:\\dumps\\content.rdf.u8",
                     "C:\\dumps\\content.rdf.u8"},
         ResolveCase{"windows_share", "/p/jobs/job.mqp", "\\\\server\\d\\c.u8", "\\\\server\\d\\c.u8"},
-        ResolveCase{"blanks_kept", "/p/jobs/job.mqp", " a b.u8", "/p/jobs/ a b.u8"}),
+        ResolveCase{"blanks_kept", "/p/jobs/job.mqp", " a b.u8", "/p/jobs/ a b.u8"},
+        ResolveCase{"postgres_uri", "/p/jobs/job.mqp", "postgresql:///dmoz?host=/run/postgresql",
+                    "postgresql:///dmoz?host=/run/postgresql"},
+        ResolveCase{"postgres_uri_short", "/p/jobs/job.mqp", "postgres://u@h/dmoz", "postgres://u@h/dmoz"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResolveProjectPaths, RelativeProjectFileIsReadFromTheWorkingFolder) {

@@ -78,6 +78,15 @@ TEST(RelaunchLine, SeparatorInsideAnItemIsCarriedEscaped) {
     EXPECT_EQ(parseRelaunchLine(line, kDpi), d);
 }
 
+// The line is a new process's arguments, which any user may list.
+TEST(RelaunchLine, PostgresPasswordIsMasked) {
+    RelaunchData d = exampleData();
+    d.job.outputPath = "postgresql://ann:s3cret@db.example/dmoz";
+    const std::string line = buildRelaunchLine(d, kDpi);
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_EQ(parseRelaunchLine(line, kDpi).job.outputPath, "postgresql://ann:***@db.example/dmoz");
+}
+
 struct RoundTripCase {
     const char* name;
     RelaunchData data;

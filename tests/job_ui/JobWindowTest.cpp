@@ -259,7 +259,8 @@ class JobWindowTest : public QObject {
         QTest::newRow("upper-case extension")
             << dump << "r.TXT" << true << ""
             << "Output file must be in .txt, .csv, .tab, or .asc extention\r\n"
-               "or .sqlite or .db for an SQLite database."
+               "or .sqlite or .db for an SQLite database,\r\n"
+               "or be a postgresql:// URI for a PostgreSQL database."
             << "r.TXT.txt";
     }
     void validation() {

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "engine/PostgresUri.h"
 #include "job/ProjectFile.h"
 #include "job/RelaunchLine.h"
 #include "job/ui/FieldDialog.h"
@@ -218,6 +219,7 @@ JobWindow::JobWindow(JobWindowHost& host, Prompter& prompter, ProcessControl& pr
     connect(m_fieldGrid, &QTableWidget::itemSelectionChanged, this, &JobWindow::onFieldRowChanged);
     m_dumpEdit->installEventFilter(this);
     m_outputEdit->installEventFilter(this);
+    connect(m_outputEdit, &QLineEdit::editingFinished, this, &JobWindow::maskOutputPassword);
 
     setDumpKind(DumpKind::Content);
     onKindChanged();
@@ -280,7 +282,7 @@ JobSettings JobWindow::settings() const {
     JobSettings job;
     job.dumpKind = dumpKind();
     job.dumpPath = s(m_dumpEdit->text());
-    job.outputPath = s(m_outputEdit->text());
+    job.outputPath = unmaskedUri(s(m_outputEdit->text()), m_typedOutput);
     job.fields = fieldRows();
     job.filter = s(m_filterEdit->text());
     job.splitText = s(m_splitEdit->text());
@@ -291,7 +293,8 @@ JobSettings JobWindow::settings() const {
 void JobWindow::applySettings(const JobSettings& job) {
     setDumpKind(job.dumpKind);
     m_dumpEdit->setText(q(job.dumpPath));
-    m_outputEdit->setText(q(job.outputPath));
+    m_typedOutput = job.outputPath;
+    m_outputEdit->setText(q(maskedUri(job.outputPath)));
     m_filterEdit->setText(q(job.filter));
     m_splitEdit->setText(q(job.splitText));
     m_repairCheck->setChecked(job.repair);
@@ -303,6 +306,7 @@ void JobWindow::clearJob() {
     setDumpKind(DumpKind::Content);
     m_dumpEdit->setText("");
     m_outputEdit->setText("");
+    m_typedOutput.clear();
     m_splitEdit->setText("");
     m_filterEdit->setText("");
     m_repairCheck->setChecked(false);
@@ -676,6 +680,15 @@ void JobWindow::browseDump() {
     m_host.saveFolders();
 }
 
+void JobWindow::maskOutputPassword() {
+    // A password typed into a URI stays with the window for the runs; the
+    // field shows "***" in its place once the typing is done.
+    const QString text = m_outputEdit->text();
+    m_typedOutput = unmaskedUri(s(text), m_typedOutput);
+    const QString masked = q(maskedUri(m_typedOutput));
+    if (masked != text) m_outputEdit->setText(masked);
+}
+
 void JobWindow::browseOutput() {
     RememberedFolders& f = m_host.folders();
     FileDialogRequest r{"Save output", "", q(f.outputFolder),
@@ -685,6 +698,7 @@ void JobWindow::browseOutput() {
     std::optional<FileChoice> choice = m_host.fileDialogs().save(r);
     if (!choice || choice->path.isEmpty()) return;
     m_outputEdit->setText(choice->path);
+    m_typedOutput = s(choice->path);
     f.outputFolder = folderOfChoice(s(choice->path), s(choice->fileTitle));
     m_host.saveFolders();
 }

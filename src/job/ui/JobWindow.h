@@ -109,6 +109,7 @@ class JobWindow : public QWidget {
     void browseOutput();
 
   private slots:
+    void maskOutputPassword();
     void onKindChanged();
     void onFieldRowChanged();
     // The field tools.
@@ -152,6 +153,7 @@ class JobWindow : public QWidget {
     QListWidget* m_kindList = nullptr;
     QLineEdit* m_dumpEdit = nullptr;
     QLineEdit* m_outputEdit = nullptr;
+    std::string m_typedOutput; // the output as typed: a URI's password the field shows as "***"
     QLineEdit* m_filterEdit = nullptr;
     QLineEdit* m_splitEdit = nullptr;
     QCheckBox* m_repairCheck = nullptr;
