@@ -67,8 +67,9 @@ bool writeProjectFile(const std::string& path, const JobSettings& job, std::stri
     std::string content;
     // A password typed in a PostgreSQL URI is for the run, never for a file
     // that others may read: libpq's own sources supply it again.
-    for (const std::string& line : {fileTypeLine(job.dumpKind), job.dumpPath, uriWithoutPassword(job.outputPath),
-                                    fieldListText(job.fields), job.filter, job.splitText}) {
+    for (const std::string& line :
+         {fileTypeLine(job.dumpKind), job.dumpPath, uriWithoutPassword(job.outputPath),
+          fieldListText(job.fields), job.filter, job.splitText}) {
         content += line;
         content += "\r\n";
     }

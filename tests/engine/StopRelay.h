@@ -2,6 +2,9 @@
 // Passes a parse's events on to a handler and asks the run to stop once the
 // handler has counted a given number of records, at the end of the element
 // that made it so: a stop at a known place, as STOP or Ctrl-C would ask it.
+// Given an action instead, it does that there (a fault at a known place).
+
+#include <functional>
 
 #include "engine/DumpHandler.h"
 #include "engine/RunControl.h"
@@ -11,7 +14,9 @@ namespace tallowby::test {
 class StopRelay final : public ContentHandler, public ErrorHandler {
   public:
     StopRelay(DumpHandler& handler, RunControl& control, std::uint64_t stopAt)
-        : m_h(handler), m_control(control), m_stopAt(stopAt) {}
+        : m_h(handler), m_stopAt(stopAt), m_action([&control] { control.requestStop(); }) {}
+    StopRelay(DumpHandler& handler, std::uint64_t at, std::function<void()> action)
+        : m_h(handler), m_stopAt(at), m_action(std::move(action)) {}
 
     int elementEvents = 0; // starts and ends passed on
 
@@ -26,7 +31,10 @@ class StopRelay final : public ContentHandler, public ErrorHandler {
     void endElement(std::string_view u, std::string_view n, std::string_view p) override {
         ++elementEvents;
         m_h.endElement(u, n, p);
-        if (m_h.recordsFound() == m_stopAt) m_control.requestStop();
+        if (m_h.recordsFound() == m_stopAt && !m_done) {
+            m_done = true;
+            m_action();
+        }
     }
     void endDocument() override { m_h.endDocument(); }
     void error(const Locator& l, const std::string& m, std::int32_t c) override { m_h.error(l, m, c); }
@@ -39,8 +47,9 @@ class StopRelay final : public ContentHandler, public ErrorHandler {
 
   private:
     DumpHandler& m_h;
-    RunControl& m_control;
     std::uint64_t m_stopAt;
+    std::function<void()> m_action;
+    bool m_done = false;
 };
 
 } // namespace tallowby::test

@@ -96,13 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"postgres_uri",
                        [](JobSettings& j) { j.outputPath = "postgresql:///dmoz?host=/run/postgresql"; },
                        std::nullopt, ""},
-        ValidationCase{"postgres_short_scheme", [](JobSettings& j) { j.outputPath = "POSTGRES://u@db.example/dmoz"; },
-                       std::nullopt, ""},
-        ValidationCase{"postgres_takes_no_split",
-                       [](JobSettings& j) { j.outputPath = "postgresql:///dmoz", j.splitText = "5000"; },
-                       ValidationCheck::SplitDatabase,
-                       "Splitting applies to text outputs; a database holds every row in one table. Clear the "
-                       "split size."},
+        ValidationCase{"postgres_short_scheme",
+                       [](JobSettings& j) { j.outputPath = "POSTGRES://u@db.example/dmoz"; }, std::nullopt,
+                       ""},
+        ValidationCase{
+            "postgres_takes_no_split",
+            [](JobSettings& j) { j.outputPath = "postgresql:///dmoz", j.splitText = "5000"; },
+            ValidationCheck::SplitDatabase,
+            "Splitting applies to text outputs; a database holds every row in one table. Clear the "
+            "split size."},
         ValidationCase{"not_a_uri", [](JobSettings& j) { j.outputPath = "postgresql:/dmoz"; },
                        ValidationCheck::BadExtension, kBadExtensionText}),
     [](const auto& info) { return std::string(info.param.name); });
