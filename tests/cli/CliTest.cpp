@@ -15,61 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "CliProcess.h"
 #include "TestSupport.h"
 
 using tallowby::test::TempDir;
 namespace test = tallowby::test;
+using namespace tallowby::test::cli;
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string cliPath() {
-    return test::binaryDir() + "/tallowby-cli";
-}
-
-// Starts the program with stdin from /dev/null and its output in files in
-// dir; it runs in dir unless another working folder is given.
-pid_t spawn(const TempDir& dir, const std::vector<std::string>& args, const std::string& workingFolder = "") {
-    const std::string outLog = dir.file("stdout.log"), errLog = dir.file("stderr.log");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(workingFolder.empty() ? dir.path().c_str() : workingFolder.c_str()) != 0) _exit(127);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        std::string exe = cliPath();
-        argv.push_back(exe.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-Result collect(const TempDir& dir, pid_t pid) {
-    Result r;
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    r.out = test::readFile(dir.file("stdout.log"));
-    r.err = test::readFile(dir.file("stderr.log"));
-    return r;
-}
-
-Result run(const TempDir& dir, const std::vector<std::string>& args, const std::string& workingFolder = "") {
-    return collect(dir, spawn(dir, args, workingFolder));
-}
 
 const std::string kHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -55,7 +55,8 @@ std::string contentDump() {
            "<ExternalPage about=\"http://b/\"><d:Title>B</d:Title></ExternalPage>\n"
            "<Topic r:id=\"Top/Science\"><catid>7</catid></Topic>\n"
            "<ExternalPage "
-           "about=\"http://c/\"><d:Title>C</d:Title><d:Description>three&#13;lines</d:Description></ExternalPage>\n"
+           "about=\"http://c/\"><d:Title>C</d:Title><d:Description>three&#13;lines</d:Description></"
+           "ExternalPage>\n"
            "</RDF>\n";
 }
 
@@ -64,7 +65,8 @@ std::string manyLinks(int n) {
     std::string body;
     body.reserve(static_cast<std::size_t>(n) * 60);
     for (int i = 1; i <= n; ++i)
-        body += "<ExternalPage about=\"http://l/" + std::to_string(i) + "\"><d:Title>t</d:Title></ExternalPage>\n";
+        body += "<ExternalPage about=\"http://l/" + std::to_string(i) +
+                "\"><d:Title>t</d:Title></ExternalPage>\n";
     return kHead + body + "</RDF>\n";
 }
 
@@ -140,10 +142,10 @@ TEST_P(PostgresJobs, TableRowsEqualTextRows) {
             continue;
         }
         SCOPED_TRACE(run == 1 ? "one thread" : "three threads");
-        std::string columns = tabbed(db.query(
-            "SELECT string_agg(quote_ident(column_name), ',' ORDER BY ordinal_position) FROM "
-            "information_schema.columns WHERE table_name = '" +
-            table + "' AND column_name <> 'rowid'"));
+        std::string columns =
+            tabbed(db.query("SELECT string_agg(quote_ident(column_name), ',' ORDER BY ordinal_position) FROM "
+                            "information_schema.columns WHERE table_name = '" +
+                            table + "' AND column_name <> 'rowid'"));
         columns.pop_back();
         std::string back = rowsAsText(db, table, "concat_ws(E'\\t', " + columns + ")");
         EXPECT_EQ(back, text);
@@ -152,9 +154,10 @@ TEST_P(PostgresJobs, TableRowsEqualTextRows) {
                                   table + "'")),
                   std::string("rowid:bigint, ") + c.columns + "\n");
         // rowid numbers the rows 1..n, the primary key once the run is done.
-        EXPECT_EQ(db.query("SELECT count(*) = coalesce(max(rowid), 0) AND count(*) = count(DISTINCT rowid) FROM " +
-                           table),
-                  "t\n");
+        EXPECT_EQ(
+            db.query("SELECT count(*) = coalesce(max(rowid), 0) AND count(*) = count(DISTINCT rowid) FROM " +
+                     table),
+            "t\n");
         EXPECT_EQ(db.query("SELECT count(*) FROM pg_indexes WHERE tablename = '" + table +
                            "' AND indexdef LIKE '%(rowid)'"),
                   "1\n");
@@ -194,16 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"{source}", "dmoz"}, {"link_id", ""}, {"{licence}", "CC BY 3.0"}},
                               "",
                               "source:text, link_id:bigint, licence:text"},
-                      JobCase{"repeated_names",
-                              true,
-                              {{"title", ""},
-                               {"{title}", "fixed"},
-                               {"title", ""},
-                               {"{a\"b}", "quote"},
-                               {"nosuch", ""},
-                               {"{rowid}", "mine"}},
-                              "",
-                              "title:text, title_2:text, title_3:text, a\"b:text, nosuch:text, rowid_2:text"}),
+                      JobCase{
+                          "repeated_names",
+                          true,
+                          {{"title", ""},
+                           {"{title}", "fixed"},
+                           {"title", ""},
+                           {"{a\"b}", "quote"},
+                           {"nosuch", ""},
+                           {"{rowid}", "mine"}},
+                          "",
+                          "title:text, title_2:text, title_3:text, a\"b:text, nosuch:text, rowid_2:text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A value never set is nothing: NULL in a bigint column (which cannot hold
@@ -219,8 +223,10 @@ TEST(PostgresOutput, EmptyValues) {
     row[1].setString("a\\b\tc\rd\ne");
     out.write(row);
     out.close();
-    EXPECT_EQ(db.query("SELECT rowid, link_id IS NULL, title = '' FROM links ORDER BY rowid"), "1|t|t\n2|f|f\n");
-    EXPECT_EQ(db.query("SELECT link_id, title = E'a\\\\b\\tc\\rd\\ne' FROM links WHERE rowid = 2"), "-12|t\n");
+    EXPECT_EQ(db.query("SELECT rowid, link_id IS NULL, title = '' FROM links ORDER BY rowid"),
+              "1|t|t\n2|f|f\n");
+    EXPECT_EQ(db.query("SELECT link_id, title = E'a\\\\b\\tc\\rd\\ne' FROM links WHERE rowid = 2"),
+              "-12|t\n");
 }
 
 // One database, both dumps: a run replaces its own table and no other.
@@ -460,7 +466,8 @@ TEST(PostgresOutput, ConnectionLostMidRunKeepsTheCommittedRows) {
         reader.parseFile(dir.file("c.xml"));
         ADD_FAILURE() << "the run must fail";
     } catch (const SaxError& e) {
-        EXPECT_EQ(e.description().rfind("Cannot write to the database " + db.name() + " on the server ", 0), 0u)
+        EXPECT_EQ(e.description().rfind("Cannot write to the database " + db.name() + " on the server ", 0),
+                  0u)
             << e.description();
     }
     h.finish();
@@ -473,11 +480,10 @@ TEST(PostgresOutput, ConnectionLostMidRunKeepsTheCommittedRows) {
 TEST(PostgresOutput, IdThatIsNotWholeStopsTheRunKeepingTheRowsBefore) {
     TempDir dir;
     PgDatabase db;
-    test::writeFile(dir.file("s.xml"), kHead +
-                                          "<Topic r:id=\"Top/A\"><catid>2</catid></Topic>\n"
-                                          "<Topic r:id=\"Top/B\"><catid>3</catid></Topic>\n"
-                                          "<Topic r:id=\"Top/C\"><catid>1.5</catid></Topic>\n"
-                                          "</RDF>\n");
+    test::writeFile(dir.file("s.xml"), kHead + "<Topic r:id=\"Top/A\"><catid>2</catid></Topic>\n"
+                                               "<Topic r:id=\"Top/B\"><catid>3</catid></Topic>\n"
+                                               "<Topic r:id=\"Top/C\"><catid>1.5</catid></Topic>\n"
+                                               "</RDF>\n");
     ExtractorSettings s;
     s.outputPath = db.uri();
     s.fields = {{"category_path", ""}, {"category_id", ""}};
@@ -486,8 +492,9 @@ TEST(PostgresOutput, IdThatIsNotWholeStopsTheRunKeepingTheRowsBefore) {
         parse(h, dir.file("s.xml"));
         ADD_FAILURE() << "the run must fail";
     } catch (const SaxError& e) {
-        EXPECT_NE(e.description().find("row 3: the value 1.5 of the column category_id is not a whole number"),
-                  std::string::npos)
+        EXPECT_NE(
+            e.description().find("row 3: the value 1.5 of the column category_id is not a whole number"),
+            std::string::npos)
             << e.description();
     }
     h.finish();
