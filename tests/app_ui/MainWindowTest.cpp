@@ -321,6 +321,7 @@ class MainWindowTest : public QObject {
         QTest::newRow("file, no answer") << "FILE" << false << true << true;
         QTest::newRow("no argument") << "" << true << false << true;
         QTest::newRow("no such file") << "/no/such/file.txt" << true << false << true;
+        QTest::newRow("database URI, taken") << "URI" << true << true << false;
     }
     void secondStartWithAFile() {
         QFETCH(QString, argument);
@@ -336,13 +337,17 @@ class MainWindowTest : public QObject {
         QDir::setCurrent(dir.path());
         auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
         if (argument == "FILE") argument = " t.txt";
+        // A URI means the same wherever the start runs: it goes as it is.
+        const QString uri = "postgresql://u:pw@/dmoz?host=" + dir.path();
+        if (argument == "URI") argument = " " + uri;
 
         FakeRelay relay;
         relay.taken = taken;
         w->setFileRelay(&relay);
         lock.free = false;
         QVERIFY(!w->start(argument));
-        QCOMPARE(relay.sent, sent ? QStringList{dir.filePath("t.txt")} : QStringList{});
+        QCOMPARE(relay.sent,
+                 sent ? QStringList{argument.contains(uri) ? uri : dir.filePath("t.txt")} : QStringList{});
         QVERIFY2(!relay.receiver, "a copy that ends listens for nothing");
         QCOMPARE(prompter.texts,
                  message ? QStringList{QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
@@ -1155,15 +1160,21 @@ class MainWindowTest : public QObject {
                                  << "A job is running: the project %1 was not loaded.";
         QTest::newRow("text file") << "other.txt"
                                    << "A job is running: the file %1 was not opened.";
+        // Named without its password.
+        QTest::newRow("database URI")
+            << "postgresql://u:secret@/dmoz"
+            << "A job is running: the file postgresql://u:***@/dmoz was not opened.";
     }
     void fileHandedOverDuringARunIsRefused() {
         QFETCH(QString, name);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        const QString handed = dir.filePath(name);
-        QVERIFY(writeProjectFile(
-            handed.toStdString(),
-            JobSettings{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
+        const bool uri = name.startsWith("postgresql:");
+        const QString handed = uri ? name : dir.filePath(name);
+        if (!uri) message = message.arg(handed);
+        QVERIFY(uri || writeProjectFile(
+                           handed.toStdString(),
+                           JobSettings{DumpKind::Structure, "/d/s.u8", "/o/c.txt", {{"name", ""}}, "", ""}));
         writeLinksDump(dir.filePath("big.u8"), 200000);
         FakeRelay relay;
         w->setFileRelay(&relay);
@@ -1180,7 +1191,7 @@ class MainWindowTest : public QObject {
         QVERIFY(jobWriting());
         relay.receiver(handed);
         QVERIFY(jobIdle());
-        QCOMPARE(prompter.texts, QStringList{message.arg(handed)});
+        QCOMPARE(prompter.texts, QStringList{message});
         QVERIFY(job()->settings() == running);
         QCOMPARE(w->dialogs, QStringList{"Summary"});
         QCOMPARE(countLines(dir.filePath("o.txt")), 200000);
@@ -1210,6 +1221,45 @@ class MainWindowTest : public QObject {
         relay.receiver(dir.filePath("p.mqp"));
         QCOMPARE(w->view(), MainWindow::View::Job);
         QVERIFY(job()->settings() == saved);
+        QVERIFY(prompter.texts.isEmpty());
+    }
+
+    // A PostgreSQL URI opens in the viewer however it comes: on the command
+    // line, from a later start or as a run's result. Its server here is one
+    // that is not there: the status line tells so, naming the database but
+    // not the password, and the viewer's remembered folder stays.
+    void databaseUriOpensInTheViewer_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("command line") << "command line";
+        QTest::newRow("handed over") << "handed over";
+        QTest::newRow("View Result") << "View Result";
+    }
+    void databaseUriOpensInTheViewer() {
+        QFETCH(QString, how);
+        QTemporaryDir nowhere; // a folder without a server's socket
+        const QString uri = "postgresql://u:secretpw@/dmoz_links?host=" + nowhere.path();
+        FakeRelay relay;
+        w->setFileRelay(&relay);
+        QVERIFY(w->start(how == "command line" ? uri : QString()));
+        w->folders().viewerFolder = "/remembered/";
+        if (how == "command line") {
+            w->finishStart();
+        } else if (how == "handed over") {
+            QVERIFY(relay.receiver);
+            relay.receiver(uri);
+        } else {
+            RunSummary summary;
+            summary.outputPath = uri.toStdString();
+            w->press = "viewResultButton";
+            w->showSummary(summary);
+        }
+        QCOMPARE(w->view(), MainWindow::View::Viewer);
+        const QString status = w->findChild<QLabel*>("statusLabel")->text();
+        QVERIFY2(
+            status.startsWith("Cannot connect to the database dmoz_links on the server " + nowhere.path()),
+            qPrintable(status));
+        QVERIFY2(!status.contains("secretpw"), qPrintable(status));
+        QCOMPARE(w->folders().viewerFolder, std::string("/remembered/"));
         QVERIFY(prompter.texts.isEmpty());
     }
 

@@ -27,6 +27,7 @@
 #include "app/ui/IntroView.h"
 #include "app/ui/QtServices.h"
 #include "app/ui/SummaryDialog.h"
+#include "engine/PostgresUri.h"
 #include "job/RelaunchLine.h"
 #include "viewer/ui/ViewerWindow.h"
 #include "widgets/CommandBar.h"
@@ -53,6 +54,12 @@ QString withoutLeadingBlanks(const QString& text) {
     while (first < text.size() && text[first] == QLatin1Char(' '))
         ++first;
     return text.mid(first);
+}
+
+// A PostgreSQL connection URI: it opens in the viewer as a database file
+// does, but names no file.
+bool isDatabaseUri(const QString& text) {
+    return isPostgresUri(text.toStdString());
 }
 
 } // namespace
@@ -230,9 +237,11 @@ bool MainWindow::start(const QString& argumentText) {
     if (!m_relaunched && !m_lock.acquire(false)) {
         // A file opened from the desktop while the program runs belongs in
         // the window that runs; a path relative to where this start ran
-        // would mean nothing there.
+        // would mean nothing there (a URI means the same everywhere).
         const QString path = fileArgument();
-        if (!path.isEmpty() && m_relay && m_relay->send(QFileInfo(path).absoluteFilePath())) return false;
+        if (!path.isEmpty() && m_relay &&
+            m_relay->send(isDatabaseUri(path) ? path : QFileInfo(path).absoluteFilePath()))
+            return false;
         m_prompter.message(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
                            " already opened.");
         return false;
@@ -280,19 +289,20 @@ void MainWindow::finishStart() {
         m_jobWindow->resumeJob(withoutLeadingBlanks(m_argumentText));
         return;
     }
-    // "tallowby FILE", as a file manager's "Open with" starts it.
+    // "tallowby FILE", as a file manager's "Open with" starts it, or
+    // "tallowby URI" for a table of a PostgreSQL database.
     const QString path = fileArgument();
     if (!path.isEmpty()) openFile(path);
 }
 
 QString MainWindow::fileArgument() const {
     const QString path = withoutLeadingBlanks(m_argumentText);
-    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+    return !path.isEmpty() && (isDatabaseUri(path) || QFileInfo(path).isFile()) ? path : QString();
 }
 
 namespace {
 bool isProjectFile(const QString& path) {
-    return path.endsWith(".mqp", Qt::CaseInsensitive);
+    return !isDatabaseUri(path) && path.endsWith(".mqp", Qt::CaseInsensitive);
 }
 } // namespace
 
@@ -315,8 +325,9 @@ void MainWindow::receiveFile(const QString& path) {
     // A check or run on the stack below this call keeps its job, and a file
     // for the viewer would close the run's output under it.
     if (m_jobWindow->isRunning()) {
+        const QString shown = QString::fromStdString(maskedUri(path.toStdString()));
         m_prompter.message(isProjectFile(path) ? "A job is running: the project " + path + " was not loaded."
-                                               : "A job is running: the file " + path + " was not opened.");
+                                               : "A job is running: the file " + shown + " was not opened.");
         return;
     }
     // The viewer takes no file while it loads one: this one waits its turn.
@@ -324,7 +335,7 @@ void MainWindow::receiveFile(const QString& path) {
         QTimer::singleShot(100, this, [this, path] { receiveFile(path); });
         return;
     }
-    if (QFileInfo(path).isFile()) openFile(path);
+    if (isDatabaseUri(path) || QFileInfo(path).isFile()) openFile(path);
 }
 
 void MainWindow::finishRunningOutput() {
@@ -488,11 +499,14 @@ void MainWindow::showSummary(const RunSummary& values) {
     SummaryDialog summary(values, this);
     summary.onViewResult = [this](const QString& output) {
         // A job may name its output relative to where it runs; the folder
-        // remembered for the next start is the absolute one.
-        QFileInfo info(output);
-        m_folders.viewerFolder =
-            folderOfChoice(info.absoluteFilePath().toStdString(), info.fileName().toStdString());
-        saveFolders();
+        // remembered for the next start is the absolute one. A database
+        // server's table has no folder: the remembered one stays.
+        if (!isDatabaseUri(output)) {
+            QFileInfo info(output);
+            m_folders.viewerFolder =
+                folderOfChoice(info.absoluteFilePath().toStdString(), info.fileName().toStdString());
+            saveFolders();
+        }
         m_viewer->openFile(output);
         showViewer();
     };

@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "engine/NumberText.h"
+#include "engine/PostgresUri.h"
 #include "engine/RowOutput.h"
 #include "viewer/DatabaseRows.h"
+#include "viewer/PostgresRows.h"
 #include "viewer/TextFileRows.h"
 
 namespace tallowby {
@@ -434,18 +436,25 @@ bool ViewerWindow::openFile(const QString& path) {
 }
 
 bool ViewerWindow::openDatabase(const QString& path) {
-    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string target = QFile::encodeName(path).toStdString();
+    const bool postgres = outputKind(target) == OutputKind::Postgres;
+    // A password typed into a URI is never shown.
+    const QString shown = postgres ? QString::fromStdString(maskedUri(target)) : path;
     try {
         m_host.finishRunningOutput();
     } catch (const std::exception&) {
         // What is committed is shown.
     }
-    std::unique_ptr<DatabaseRows> rows;
+    std::unique_ptr<RowSource> rows;
     QString table;
     try {
-        const std::vector<std::string> tables = databaseTables(file);
+        std::vector<std::string> tables;
+        {
+            WaitCursor waitCursor; // a server may be slow to answer
+            tables = postgres ? postgresTables(target) : databaseTables(target);
+        }
         if (tables.empty()) {
-            m_viewStatus = QStringLiteral("No table in %1").arg(path);
+            m_viewStatus = QStringLiteral("No table in %1").arg(shown);
             m_host.setStatusText(m_viewStatus);
             return false;
         }
@@ -456,12 +465,16 @@ bool ViewerWindow::openDatabase(const QString& path) {
                 names << QString::fromStdString(t);
             std::optional<int> pick =
                 m_prompter.choose(QStringLiteral("Open Table"),
-                                  QStringLiteral("%1 holds several tables. Which one?").arg(path), names);
+                                  QStringLiteral("%1 holds several tables. Which one?").arg(shown), names);
             if (!pick || *pick < 0 || *pick >= names.size()) return false;
             chosen = static_cast<std::size_t>(*pick);
         }
         table = QString::fromStdString(tables[chosen]);
-        rows = std::make_unique<DatabaseRows>(file, tables[chosen]);
+        WaitCursor waitCursor; // counting the rows reads the whole table
+        if (postgres)
+            rows = std::make_unique<PostgresRows>(target, tables[chosen]);
+        else
+            rows = std::make_unique<DatabaseRows>(target, tables[chosen]);
     } catch (const std::exception& e) {
         // As for a text file: the grid goes empty and the status line says why.
         m_viewStatus = QString::fromUtf8(e.what());
@@ -469,7 +482,7 @@ bool ViewerWindow::openDatabase(const QString& path) {
         return false;
     }
     const QString status =
-        QStringLiteral("%1 rows in table %2 of %3").arg(QString::number(rows->rowCount()), table, path);
+        QStringLiteral("%1 rows in table %2 of %3").arg(QString::number(rows->rowCount()), table, shown);
     openRows(std::move(rows), status);
     return true;
 }

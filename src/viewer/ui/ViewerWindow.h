@@ -54,14 +54,16 @@ class ViewerWindow : public QWidget {
     ViewerWindow(ViewerHost& host, Prompter& prompter, QWidget* parent = nullptr);
     ~ViewerWindow() override;
 
-    // Loads a file and shows its first page with the page size last set.
+    // Loads a file and shows its first page with the page size last set; an
+    // SQLite database or a PostgreSQL URI opens as openDatabase() does.
     // False when the file could not be read: the status text then says why
     // and the grid stays empty. Ignored (false) while a load or a page is
     // under way.
     bool openFile(const QString& path);
-    // Opens one table of an SQLite database (asking which when it holds
-    // several). False when it holds none, the user chose none, or it cannot
-    // be read; the status text then says why.
+    // Opens one table of an SQLite database, or of a PostgreSQL database
+    // given by URI (asking which when it holds several). False when it holds
+    // none, the user chose none, or it cannot be read; the status text then
+    // says why. A URI is shown with its password masked.
     bool openDatabase(const QString& path);
     // Shows rows from any source from its first row, as openFile() does for
     // text files; viewStatus becomes the status text. Ignored while a load or
