@@ -8,7 +8,6 @@
 #include "engine/ContentExtractor.h"
 #include "engine/KindProbe.h"
 #include "engine/NumberText.h"
-#include "engine/PostgresUri.h"
 #include "engine/StructureExtractor.h"
 
 namespace tallowby {
@@ -132,7 +131,7 @@ void describeJob(const JobSettings& job, RunSummary& summary) {
     summary.splitFile = s.splitRows ? "Yes" : "No";
     summary.fileType = fileTypeText(job.dumpKind);
     summary.dumpPath = job.dumpPath;
-    summary.outputPath = maskedUri(job.outputPath); // a password typed in a URI never shows
+    summary.outputPath = job.outputPath;
 }
 
 std::unique_ptr<Extractor> makeExtractor(const JobSettings& job, RunSummary& summary, FileOps& ops) {

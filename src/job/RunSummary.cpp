@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/PostgresUri.h"
+
 namespace tallowby {
 
 std::string formatTotalTime(double seconds) {
@@ -29,7 +31,7 @@ std::vector<std::pair<std::string, std::string>> summaryRows(const RunSummary& s
     std::vector<std::pair<std::string, std::string>> rows{
         {"File Type", s.fileType},
         {"RDF File", s.dumpPath},
-        {"Output", s.outputPath},
+        {"Output", maskedUri(s.outputPath)}, // a password typed in a URI never shows
         {"Filter", s.filter},
         {"Split File", s.splitFile},
         {"Created File", std::to_string(s.filesCreated)},

@@ -17,7 +17,7 @@ std::string runStatusText(RunStatus status);
 struct RunSummary {
     std::string fileType; // the dump kind as the job window lists it
     std::string dumpPath;
-    std::string outputPath; // data file 1
+    std::string outputPath; // data file 1, or the database as given (summaryRows masks a password)
     std::string filter;     // the trimmed filter, or "No"
     std::string splitFile;  // "Yes" or "No"
     std::uint64_t filesCreated = 0;

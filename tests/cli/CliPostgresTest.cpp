@@ -31,7 +31,9 @@ std::string contentDump(int pages) {
     s.reserve(static_cast<std::size_t>(pages) * 120);
     s = kHead;
     for (int i = 1; i <= pages; ++i) {
-        if (i % 1000 == 1) s += "<Topic r:id=\"Top/Arts/T" + std::to_string(i) + "\"><catid>" + std::to_string(i) + "</catid></Topic>\n";
+        if (i % 1000 == 1)
+            s += "<Topic r:id=\"Top/Arts/T" + std::to_string(i) + "\"><catid>" + std::to_string(i) +
+                 "</catid></Topic>\n";
         s += "<ExternalPage about=\"http://site" + std::to_string(i) +
              ".example/\"><d:Title>Site \xD0\x9C\xD1\x83\\" + std::to_string(i) +
              "</d:Title><d:Description>About &amp; more</d:Description></ExternalPage>\n";
@@ -40,10 +42,11 @@ std::string contentDump(int pages) {
 }
 
 const std::string kStructureDump =
-    kHead + "<Topic r:id=\"Top\"><catid>1</catid><d:Title>Top</d:Title><narrow r:resource=\"Top/Arts\"/></Topic>\n"
-            "<Topic r:id=\"Top/Arts\"><catid>2</catid><d:Title>Arts</d:Title></Topic>\n"
-            "<Topic r:id=\"Top/Arts/Music\"><catid>3</catid><d:Title>Music &amp; Song</d:Title></Topic>\n"
-            "</RDF>\n";
+    kHead +
+    "<Topic r:id=\"Top\"><catid>1</catid><d:Title>Top</d:Title><narrow r:resource=\"Top/Arts\"/></Topic>\n"
+    "<Topic r:id=\"Top/Arts\"><catid>2</catid><d:Title>Arts</d:Title></Topic>\n"
+    "<Topic r:id=\"Top/Arts/Music\"><catid>3</catid><d:Title>Music &amp; Song</d:Title></Topic>\n"
+    "</RDF>\n";
 
 std::string withCrLf(const std::string& lines) {
     std::string out;

@@ -24,7 +24,8 @@ inline std::string cliPath() {
 
 // Starts the program with stdin from /dev/null and its output in files in
 // dir; it runs in dir unless another working folder is given.
-inline pid_t spawn(const TempDir& dir, const std::vector<std::string>& args, const std::string& workingFolder = "") {
+inline pid_t spawn(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::string& workingFolder = "") {
     const std::string outLog = dir.file("stdout.log"), errLog = dir.file("stderr.log");
     pid_t pid = fork();
     if (pid == 0) {
@@ -58,7 +59,8 @@ inline Result collect(const TempDir& dir, pid_t pid) {
     return r;
 }
 
-inline Result run(const TempDir& dir, const std::vector<std::string>& args, const std::string& workingFolder = "") {
+inline Result run(const TempDir& dir, const std::vector<std::string>& args,
+                  const std::string& workingFolder = "") {
     return collect(dir, spawn(dir, args, workingFolder));
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <libxml/xmlerror.h>
 
 #include "engine/ContentExtractor.h"
@@ -289,6 +291,18 @@ TEST(SummaryRowsTest, TenRowsInOrder) {
     s.repaired = "2 \"&\" escaped";
     expected.emplace_back("Repaired", "2 \"&\" escaped");
     EXPECT_EQ(summaryRows(s), expected);
+}
+
+// The summary keeps the output as given (View Result connects with it) and
+// shows it with a URI's password masked.
+TEST(SummaryRowsTest, OutputPasswordIsMasked) {
+    RunSummary s;
+    s.outputPath = "postgresql://ann:s3cret@db/dmoz?password=p2";
+    const auto rows = summaryRows(s);
+    const auto output =
+        std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.first == "Output"; });
+    ASSERT_NE(output, rows.end());
+    EXPECT_EQ(output->second, "postgresql://ann:***@db/dmoz?password=***");
 }
 
 } // namespace
