@@ -14,8 +14,9 @@
 #   OUT_DIR=DIR   where the runs write their outputs (default WORK_DIR); a
 #                 tmpfs such as /dev/shm keeps the disk's write-back of one
 #                 run's output out of the next run's time
-#   SECTIONS=...  which parts run: "convert", "viewer" or both (the default,
-#                 "convert viewer"); the viewer part is bench/viewer.sh
+#   SECTIONS=...  which parts run: any of "convert", "viewer" and "postgres"
+#                 (the default, all three); the viewer part is bench/viewer.sh,
+#                 the PostgreSQL output's is bench/postgres.sh
 #
 # Generates (or reuses) in WORK_DIR a content and a structure dump of
 # SIZE_MB MiB each written by gen_dump, and the same of the other,
@@ -67,10 +68,11 @@ for v in SIZE_MB REPS SEED; do
     fi
 done
 
-SECTIONS=${SECTIONS:-convert viewer}
+SECTIONS=${SECTIONS:-convert viewer postgres}
 has_section() { [[ " $SECTIONS " == *" $1 "* ]]; }
 for s in $SECTIONS; do
-    [[ $s == convert || $s == viewer ]] || die "unknown section '$s' in SECTIONS (convert, viewer)"
+    [[ $s == convert || $s == viewer || $s == postgres ]] ||
+        die "unknown section '$s' in SECTIONS (convert, viewer, postgres)"
 done
 
 # ------------------------------------------------------------ viewer
@@ -83,9 +85,17 @@ if has_section viewer; then
     if ((status == 2)); then exit 2; fi
     if ((status != 0)); then VIEWER_FAILED=1; fi
 fi
+POSTGRES_FAILED=0
+if has_section postgres; then
+    echo "== postgres" >&2
+    status=0
+    REPS=$REPS SEED=$SEED bash "$(dirname "$0")/postgres.sh" "$BUILD_DIR" "$WORK_DIR" || status=$?
+    if ((status == 2)); then exit 2; fi
+    if ((status != 0)); then POSTGRES_FAILED=1; fi
+fi
 if ! has_section convert; then
     echo
-    if ((VIEWER_FAILED)); then
+    if ((VIEWER_FAILED || POSTGRES_FAILED)); then
         echo "RESULT: FAIL"
         exit 1
     fi
@@ -475,6 +485,10 @@ if [[ -n $CPU_LINE ]]; then
 fi
 if ((VIEWER_FAILED)); then
     echo "viewer goals (see above)                                 FAIL"
+    FAILED=1
+fi
+if ((POSTGRES_FAILED)); then
+    echo "PostgreSQL goals (see above)                             FAIL"
     FAILED=1
 fi
 

@@ -74,6 +74,9 @@ void PostgresOutput::open(const std::vector<Column>& columns) {
         if (i) create += ", ";
         const bool integer = all[i].type == ColumnType::Integer;
         create += quotedSqlName(m_names[i]) + (integer ? " bigint" : " text");
+        // The row number becomes the key once the rows are in; declared
+        // NOT NULL now, the key is built without a scan to check it.
+        if (i == 0) create += " NOT NULL";
         // Links are joined to their categories by category_id.
         if (i > 0 && m_indexSql.empty() && integer && m_names[i] == "category_id")
             m_indexSql = "CREATE INDEX " + quotedSqlName(m_table + "_category_id") + " ON " + table + " (" +
@@ -190,9 +193,31 @@ void PostgresOutput::close() {
     if (m_copying) endCopy();
     if (!m_db->exec("COMMIT")) fail("write to");
     const std::string table = quotedSqlName(m_table);
-    if (!m_db->exec("ALTER TABLE " + table + " ADD PRIMARY KEY (" + quotedSqlName(m_names[0]) + ")"))
-        fail("index the table " + m_table + " in");
-    if (!m_indexSql.empty() && !m_db->exec(m_indexSql)) fail("index the table " + m_table + " in");
+    const std::string primaryKey =
+        "ALTER TABLE " + table + " ADD PRIMARY KEY (" + quotedSqlName(m_names[0]) + ")";
+    const std::string doing = "index the table " + m_table + " in";
+    // The category index is built on a second connection while this one
+    // builds the key: the server builds each on a core of its own. Without
+    // a second connection they are built one after the other.
+    std::unique_ptr<PostgresConnection> other;
+    if (!m_indexSql.empty()) {
+        other = std::make_unique<PostgresConnection>(m_uri);
+        if (!other->ok() || !PQsendQuery(other->handle(), m_indexSql.c_str())) other.reset();
+    }
+    const bool keyMade = m_db->exec(primaryKey);
+    std::string otherFailure;
+    if (other) {
+        bool made = false;
+        while (PGresult* r = PQgetResult(other->handle())) {
+            made = PQresultStatus(r) == PGRES_COMMAND_OK;
+            if (!made && otherFailure.empty()) otherFailure = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        if (!made && otherFailure.empty()) otherFailure = PQerrorMessage(other->handle());
+    }
+    if (!keyMade) fail(doing);
+    if (!otherFailure.empty()) fail(doing, otherFailure);
+    if (!m_indexSql.empty() && !other && !m_db->exec(m_indexSql)) fail(doing);
     m_db.reset();
 }
 

@@ -161,6 +161,11 @@ TEST_P(PostgresJobs, TableRowsEqualTextRows) {
         EXPECT_EQ(db.query("SELECT count(*) FROM pg_indexes WHERE tablename = '" + table +
                            "' AND indexdef LIKE '%(rowid)'"),
                   "1\n");
+        // Links are joined to their categories by category_id: indexed when the job has it.
+        const bool hasCategory = std::string(c.columns).find("category_id:") != std::string::npos;
+        EXPECT_EQ(db.query("SELECT count(*) FROM pg_indexes WHERE tablename = '" + table +
+                           "' AND indexname = '" + table + "_category_id'"),
+                  hasCategory ? "1\n" : "0\n");
     }
 }
 
