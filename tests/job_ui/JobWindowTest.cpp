@@ -767,6 +767,29 @@ class JobWindowTest : public QObject {
         QVERIFY(inputsFrame()->isEnabled());
     }
 
+    // A password typed into a URI shows as "***" once typed, stays with the
+    // window for its runs (an edit elsewhere in the URI keeps it), and never
+    // reaches a project file.
+    void outputPasswordIsMasked() {
+        outputEdit()->setText("postgresql://ann:s3cret@db.example/dmoz");
+        emit outputEdit()->editingFinished();
+        QCOMPARE(outputEdit()->text(), QString("postgresql://ann:***@db.example/dmoz"));
+        QCOMPARE(w->settings().outputPath, std::string("postgresql://ann:s3cret@db.example/dmoz"));
+        outputEdit()->setText("postgresql://ann:***@db.example/other");
+        emit outputEdit()->editingFinished();
+        QCOMPARE(w->settings().outputPath, std::string("postgresql://ann:s3cret@db.example/other"));
+        QVERIFY(w->saveProject(out("pg.mqp")));
+        const std::string stored = readAll(out("pg.mqp"));
+        QVERIFY2(stored.find("s3cret") == std::string::npos &&
+                     stored.find("postgresql://ann@db.example/other") != std::string::npos,
+                 stored.c_str());
+        QVERIFY(w->loadProject(out("pg.mqp")));
+        QCOMPARE(outputEdit()->text(), QString("postgresql://ann@db.example/other"));
+        outputEdit()->setText("/o/links.txt");
+        emit outputEdit()->editingFinished();
+        QCOMPARE(w->settings().outputPath, std::string("/o/links.txt"));
+    }
+
     void enterMovesTheFocusOn() {
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
