@@ -36,7 +36,8 @@ struct NoDialogs : FileDialogs {
     std::optional<FileChoice> save(const FileDialogRequest&) override { return std::nullopt; }
 };
 struct NoProcess : ProcessControl {
-    bool startSelf(const QString&) override { return false; }
+    bool startSelf(const QString&, const QString&) override { return false; }
+    QString takeHandedSecret() override { return {}; }
     void exitNow(int status) override { std::exit(status); }
 };
 struct RealClock : Clock {

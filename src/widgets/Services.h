@@ -70,8 +70,14 @@ class FileDialogs {
 class ProcessControl {
   public:
     virtual ~ProcessControl() = default;
-    // Starts the program's own executable with the argument text, without waiting.
-    virtual bool startSelf(const QString& argumentText) = 0;
+    // Starts the program's own executable with the argument text, without
+    // waiting. A secret (an output URI with its password) goes to the new
+    // process outside its arguments, which any user of the machine may
+    // list: the new process takes it with takeHandedSecret().
+    virtual bool startSelf(const QString& argumentText, const QString& secret = {}) = 0;
+    // What the process that started this one handed over as its secret;
+    // empty when none, and after the first call.
+    virtual QString takeHandedSecret() = 0;
     // Ends this process at once; does not return in the program.
     [[noreturn]] virtual void exitNow(int status) = 0;
 };

@@ -80,10 +80,11 @@ struct FakeProcess : ProcessControl {
     QStringList started;
     int exits = 0;
     std::function<void()> atExit; // what the test looks at as the process would end
-    bool startSelf(const QString& t) override {
+    bool startSelf(const QString& t, const QString&) override {
         started << t;
         return true;
     }
+    QString takeHandedSecret() override { return {}; }
     void exitNow(int) override {
         ++exits;
         if (atExit) atExit();

@@ -12,11 +12,13 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "job/ProjectFile.h"
 #include "job/RelaunchLine.h"
@@ -45,10 +47,14 @@ struct FakePrompter : Prompter {
 struct FakeProcess : ProcessControl {
     QStringList started;
     bool canStart = true;
-    bool startSelf(const QString& text) override {
+    QString handedSecret;
+    QStringList secrets;
+    bool startSelf(const QString& text, const QString& secret) override {
+        secrets << secret;
         started << text;
         return canStart;
     }
+    QString takeHandedSecret() override { return std::exchange(handedSecret, QString()); }
     void exitNow(int) override {}
 };
 
@@ -432,6 +438,45 @@ class JobWindowTest : public QObject {
         QCOMPARE(d.placement.width, 640);
         QVERIFY(process.started.first().contains(" >dn> 105 >dn> 195 >dn> 9600 >dn> 7200 >dn> 0 >dn> "));
         QVERIFY2(d.counts.recordsFound > 0 && d.counts.recordsFound < 100, "the probe's count of start tags");
+    }
+
+    // The hand-over's line is a process's arguments, which any user may
+    // list: it shows the output's password as "***", and the password goes
+    // to the new process beside it (or stays, when no process starts).
+    void handOverKeepsTheOutputPasswordOffTheLine_data() {
+        QTest::addColumn<bool>("newProcessStarts");
+        QTest::newRow("new process") << true;
+        QTest::newRow("no new process") << false;
+    }
+    void handOverKeepsTheOutputPasswordOffTheLine() {
+        QFETCH(bool, newProcessStarts);
+        process.canStart = newProcessStarts;
+        const QString uri = "postgresql://ann:s3cret@/dmoz?host=" + out("no-server");
+        fillValidJob(1, kSamples + "content.rdf.u8");
+        outputEdit()->setText(uri);
+        emit outputEdit()->editingFinished();
+        w->parse();
+        QVERIFY(idle());
+        QVERIFY2(process.started.size() == 1, qPrintable(prompter.texts.join("|")));
+        QVERIFY2(!process.started.first().contains("s3cret"), qPrintable(process.started.first()));
+        QVERIFY(process.started.first().contains(" >dn> postgresql://ann:***@/dmoz?host="));
+        QCOMPARE(process.secrets, QStringList{uri});
+        if (newProcessStarts) {
+            // The new process: its window takes the password back.
+            const QString line = process.started.first();
+            const QString secret = process.secrets.first();
+            w.reset();
+            init();
+            process.handedSecret = secret;
+            w->resumeJob(line);
+        }
+        QVERIFY(idle());
+        QCOMPARE(w->settings().outputPath, uri.toStdString());
+        QCOMPARE(outputEdit()->text(), "postgresql://ann:***@/dmoz?host=" + out("no-server"));
+        // There is no server: the run says so, naming the database, never the password.
+        QVERIFY2(prompter.texts.join("|").contains("Cannot connect to the database dmoz"),
+                 qPrintable(prompter.texts.join("|")));
+        QVERIFY(!prompter.texts.join("|").contains("s3cret"));
     }
 
     // An XML file that is not a dump: the check ends without a verdict and

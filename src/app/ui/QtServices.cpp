@@ -96,8 +96,26 @@ std::optional<FileChoice> QtFileDialogs::save(const FileDialogRequest& r) {
     return choice(path);
 }
 
-bool QtProcessControl::startSelf(const QString& argumentText) {
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), {argumentText});
+namespace {
+// The new process's environment, which only its own user can read.
+constexpr char kHandedSecretVariable[] = "TALLOWBY_HANDED_SECRET";
+} // namespace
+
+bool QtProcessControl::startSelf(const QString& argumentText, const QString& secret) {
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments({argumentText});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(kHandedSecretVariable);
+    if (!secret.isEmpty()) environment.insert(kHandedSecretVariable, secret);
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
+}
+
+QString QtProcessControl::takeHandedSecret() {
+    const QString secret = qEnvironmentVariable(kHandedSecretVariable);
+    qunsetenv(kHandedSecretVariable); // not passed on to any process this one starts
+    return secret;
 }
 
 void QtProcessControl::exitNow(int status) {

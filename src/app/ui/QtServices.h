@@ -42,7 +42,8 @@ class QtFileDialogs : public FileDialogs {
 
 class QtProcessControl : public ProcessControl {
   public:
-    bool startSelf(const QString& argumentText) override;
+    bool startSelf(const QString& argumentText, const QString& secret = {}) override;
+    QString takeHandedSecret() override;
     void exitNow(int status) override;
 };
 

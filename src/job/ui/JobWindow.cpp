@@ -401,16 +401,19 @@ void JobWindow::handOver(const std::string& reason) {
     // What the run mended so far goes to the summary of the new process.
     if (d.job.repair) d.repaired = m_runner.repairedCounts();
     const std::string line = buildRelaunchLine(d, logicalDpi());
+    // The line shows a URI's password as "***"; the password itself goes to
+    // the new process beside it.
+    const QString secret = maskedUri(d.job.outputPath) != d.job.outputPath ? q(d.job.outputPath) : QString();
 
     std::string argumentText = line.substr(line.find_first_not_of(' '));
-    if (!m_process.startSelf(q(argumentText))) {
+    if (!m_process.startSelf(q(argumentText), secret)) {
         // Ending now would lose the job: this process carries on with it
         // instead, as the new one would have.
         m_progressTimer->stop();
         m_host.setCommandState(CommandState::Ready);
         m_host.setStatusText("");
         m_host.showProgress(-1, -1);
-        resumeJob(q(argumentText));
+        resumeJob(q(argumentText), d.job.outputPath);
         return;
     }
     m_handedOver = true;
@@ -437,7 +440,13 @@ void JobWindow::stop() {
 // ---- restoring a handed-over job ---------------------------------------------------
 
 void JobWindow::resumeJob(const QString& line) {
+    resumeJob(line, s(m_process.takeHandedSecret()));
+}
+
+void JobWindow::resumeJob(const QString& line, const std::string& handedOutput) {
     RelaunchData d = parseRelaunchLine(s(line), logicalDpi());
+    // The output's password, masked on the line, came beside it.
+    d.job.outputPath = unmaskedUri(d.job.outputPath, handedOutput);
     applySettings(d.job);
     const Qt::WindowStates states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
     m_host.setPlacement(QRect(d.placement.left, d.placement.top, d.placement.width, d.placement.height),

@@ -127,6 +127,9 @@ class JobWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // resumeJob with the output as it was typed, password included (the
+    // line has it masked); empty when there is none.
+    void resumeJob(const QString& line, const std::string& handedOutput);
     // The DPI at which the relaunch line's twips are pixels.
     double logicalDpi() const;
     // The file type list's selection.
