@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "DatabaseJobs.h"
 #include "StopRelay.h"
 #include "TestSupport.h"
 #include "engine/ContentExtractor.h"
@@ -25,6 +26,8 @@
 #include "engine/StructureExtractor.h"
 
 using namespace tallowby;
+using tallowby::test::JobCase;
+using tallowby::test::parse;
 using tallowby::test::TempDir;
 
 namespace {
@@ -53,13 +56,6 @@ std::string contentDump() {
            "<ExternalPage "
            "about=\"http://c/\"><d:Title>C</d:Title><d:Description>three</d:Description></ExternalPage>\n"
            "</RDF>\n";
-}
-
-void parse(DumpHandler& h, const std::string& dump) {
-    SaxReader reader;
-    reader.setContentHandler(&h);
-    reader.setErrorHandler(&h);
-    reader.parseFile(dump);
 }
 
 // A database connection for reading results back.
@@ -111,15 +107,6 @@ class Db {
     sqlite3* m_db = nullptr;
 };
 
-struct JobCase {
-    const char* name;
-    bool content;
-    FieldList fields;
-    const char* filter;  // "" for none
-    const char* columns; // name:type, ... as the table declares them
-    friend void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
-};
-
 class BothOutputs : public ::testing::TestWithParam<JobCase> {};
 
 // The database rows, read back, are the text rows line for line, whether
@@ -130,30 +117,10 @@ TEST_P(BothOutputs, DatabaseRowsEqualTextRows) {
     TempDir dir;
     const std::string dump = dir.file("dump.rdf.u8");
     test::writeFile(dump, c.content ? contentDump() : structureDump());
-    std::string text;
-    for (const char* out : {"text.txt", "db.sqlite", "threads.sqlite"}) {
-        ExtractorSettings s;
-        s.outputPath = dir.file(out);
-        s.fields = c.fields;
-        if (*c.filter) s.filter = c.filter;
-        std::unique_ptr<Extractor> h;
-        if (c.content)
-            h = std::make_unique<ContentExtractor>(s);
-        else
-            h = std::make_unique<StructureExtractor>(s);
-        if (std::string(out) == "threads.sqlite") {
-            ExtractionRunner::Options options;
-            options.threads = 3;
-            options.blockBytes = 256;
-            ExtractionRunner runner(*h, dump, options);
-            EXPECT_EQ(runner.run(), ReadOutcome::Done);
-            EXPECT_EQ(runner.oneThreadReason(), "");
-        } else {
-            parse(*h, dump);
-        }
-        EXPECT_EQ(h->filesCreated(), 1u);
-        if (std::string(out) == "text.txt") text = test::readFile(dir.file(out));
-    }
+    test::runJob(c, dump, dir.file("text.txt"), 1);
+    test::runJob(c, dump, dir.file("db.sqlite"), 1);
+    test::runJob(c, dump, dir.file("threads.sqlite"), 3);
+    const std::string text = test::readFile(dir.file("text.txt"));
     ASSERT_FALSE(text.empty());
     const std::string table = c.content ? "links" : "categories";
     Db db(dir.file("db.sqlite"));

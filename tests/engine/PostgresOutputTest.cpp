@@ -15,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+#include "DatabaseJobs.h"
 #include "PgTestServer.h"
 #include "StopRelay.h"
 #include "TestSupport.h"
@@ -26,6 +27,8 @@
 #include "engine/StructureExtractor.h"
 
 using namespace tallowby;
+using tallowby::test::JobCase;
+using tallowby::test::parse;
 using tallowby::test::PgDatabase;
 using tallowby::test::TempDir;
 
@@ -70,18 +73,6 @@ std::string manyLinks(int n) {
     return kHead + body + "</RDF>\n";
 }
 
-void parse(DumpHandler& h, const std::string& dump) {
-    SaxReader reader;
-    reader.setContentHandler(&h);
-    reader.setErrorHandler(&h);
-    reader.parseFile(dump);
-}
-
-std::unique_ptr<Extractor> extractor(bool content, const ExtractorSettings& s) {
-    if (content) return std::make_unique<ContentExtractor>(s);
-    return std::make_unique<StructureExtractor>(s);
-}
-
 // The table's rows in the order written, as the text output writes them
 // (psql shows NULL as nothing, as the text output has it).
 std::string rowsAsText(const PgDatabase& db, const std::string& table, const std::string& columns) {
@@ -100,15 +91,6 @@ std::string tabbed(std::string s) {
     return s;
 }
 
-struct JobCase {
-    const char* name;
-    bool content;
-    FieldList fields;
-    const char* filter;  // "" for none
-    const char* columns; // name:type, ... as the table declares them
-    friend void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
-};
-
 class PostgresJobs : public ::testing::TestWithParam<JobCase> {};
 
 // The rows read back, in rowid order, are the text output's lines, whether
@@ -120,28 +102,11 @@ TEST_P(PostgresJobs, TableRowsEqualTextRows) {
     const std::string dump = dir.file("dump.rdf.u8");
     test::writeFile(dump, c.content ? contentDump() : structureDump());
     const std::string table = c.content ? "links" : "categories";
-    std::string text;
-    for (int run = 0; run < 3; ++run) {
-        ExtractorSettings s;
-        s.outputPath = run == 0 ? dir.file("text.txt") : db.uri();
-        s.fields = c.fields;
-        if (*c.filter) s.filter = c.filter;
-        std::unique_ptr<Extractor> h = extractor(c.content, s);
-        if (run == 2) {
-            ExtractionRunner::Options options;
-            options.threads = 3;
-            options.blockBytes = 256;
-            ExtractionRunner runner(*h, dump, options);
-            EXPECT_EQ(runner.run(), ReadOutcome::Done);
-        } else {
-            parse(*h, dump);
-        }
-        EXPECT_EQ(h->filesCreated(), 1u);
-        if (run == 0) {
-            text = test::readFile(dir.file("text.txt"));
-            continue;
-        }
-        SCOPED_TRACE(run == 1 ? "one thread" : "three threads");
+    test::runJob(c, dump, dir.file("text.txt"), 1);
+    const std::string text = test::readFile(dir.file("text.txt"));
+    for (int threads : {1, 3}) {
+        test::runJob(c, dump, db.uri(), threads);
+        SCOPED_TRACE(threads == 1 ? "one thread" : "three threads");
         std::string columns =
             tabbed(db.query("SELECT string_agg(quote_ident(column_name), ',' ORDER BY ordinal_position) FROM "
                             "information_schema.columns WHERE table_name = '" +
