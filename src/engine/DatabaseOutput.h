@@ -1,8 +1,8 @@
 #pragma once
 // The rows of a run as a table of an SQLite database. The run replaces its
 // own table ("categories" or "links") and leaves every other table alone,
-// so one database can hold both dumps. Rows go in through one prepared
-// statement in transactions: the first of kFirstTransactionRows, each next
+// so one database can hold both dumps. Rows go in through prepared
+// statements in transactions: the first of kFirstTransactionRows, each next
 // one twice as long up to kLongestTransactionRows, since every commit waits
 // for the disk several times and a large dump would otherwise spend much
 // of its run waiting. A run cut short commits what it wrote, and a killed
@@ -25,6 +25,9 @@ class DatabaseOutput final : public RowOutput {
   public:
     static constexpr std::uint64_t kFirstTransactionRows = 100000;
     static constexpr std::uint64_t kLongestTransactionRows = 1600000;
+    // Rows made on several threads go in this many to an INSERT (fewer when
+    // SQLite allows fewer parameters).
+    static constexpr std::size_t kRowsPerInsert = 32;
     // How long a write waits for another program's lock before it fails.
     static constexpr int kBusyTimeoutMs = 2000;
 
@@ -46,15 +49,22 @@ class DatabaseOutput final : public RowOutput {
 
   private:
     [[noreturn]] void fail(const std::string& doing);
-    void bind(std::size_t column, FieldValue::Kind kind, double number, std::string_view text);
-    void insertBound(); // inserts the row bound, committing when the transaction is full
+    // Binds parameter (0-based) of the statement; its column is parameter
+    // modulo the number of columns.
+    void bind(sqlite3_stmt* statement, std::size_t parameter, FieldValue::Kind kind, double number,
+              std::string_view text);
+    // Inserts the rows bound, committing when the transaction is full.
+    void insertBound(sqlite3_stmt* statement, std::size_t rows);
+    void finalizeStatements() noexcept;
     void exec(const char* sql, const std::string& doing);
     void shutDown() noexcept;
 
     std::string m_path;
     std::string m_table;
     sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_insert = nullptr;     // one row
+    sqlite3_stmt* m_insertMany = nullptr; // m_rowsPerInsert rows
+    std::size_t m_rowsPerInsert = 1;
     std::vector<RowOutput::ColumnType> m_types;
     std::uint64_t m_rowsInTransaction = 0;
     std::uint64_t m_transactionRows = kFirstTransactionRows; // when the open transaction commits

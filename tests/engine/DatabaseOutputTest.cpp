@@ -262,10 +262,19 @@ TEST(DatabaseOutput, KilledRunLeavesTheLastCommit) {
     if (child == 0) {
         DatabaseOutput out(path, "links");
         out.open({{"link_id", RowOutput::ColumnType::Integer}});
+        // Rows come one by one and then, as several threads hand them on,
+        // 999 at a time: the commits come after the same rows either way.
         std::vector<FieldValue> row(1);
-        for (std::uint64_t i = 1; i <= rows; ++i) {
+        std::uint64_t i = 1;
+        for (; i <= 1000; ++i) {
             row[0].setNumber(static_cast<double>(i));
             out.write(row);
+        }
+        while (i <= rows) {
+            std::vector<RowCell> cells;
+            for (int n = 0; n < 999 && i <= rows; ++n, ++i)
+                cells.push_back({FieldValue::Kind::Number, static_cast<double>(i), {}});
+            out.writeCellRows(cells, 1);
         }
         _exit(0); // no commit, no close: as a killed process ends
     }
@@ -275,6 +284,52 @@ TEST(DatabaseOutput, KilledRunLeavesTheLastCommit) {
     Db db(path);
     EXPECT_EQ(db.one("SELECT count(*) FROM links"), std::to_string(committed));
     EXPECT_EQ(db.one("PRAGMA integrity_check"), "ok");
+}
+
+// Rows made on several threads come a block at a time and go in several
+// to a statement: every value lands in its row and column, whether it
+// repeats the row before, the row a statement before, or neither, across
+// calls whose text lives elsewhere, and with a run of rows that does not
+// fill a statement at the end of each call.
+TEST(DatabaseOutput, RowsManyAtATimeKeepEveryValue) {
+    TempDir dir;
+    const std::string path = dir.file("m.sqlite");
+    DatabaseOutput out(path, "links");
+    using T = RowOutput::ColumnType;
+    out.open({{"link_id", T::Integer}, {"category_path", T::Text}, {"title", T::Text}});
+    std::string expected;
+    for (int call = 0; call < 3; ++call) {
+        const int rows = 1000 + call * 37;
+        std::vector<std::string> paths, titles;
+        for (int i = 0; i < rows; ++i) {
+            paths.push_back("Top/C" + std::to_string(call) + "/" + std::to_string(i / 45));
+            titles.push_back("t" + std::to_string(call * 10000 + i));
+        }
+        std::vector<RowCell> cells;
+        for (int i = 0; i < rows; ++i) {
+            RowCell id;
+            if (i % 7 != 3) {
+                id.kind = FieldValue::Kind::Number;
+                id.number = i % 50; // repeats at the distance of a statement, and not
+            }
+            // A category's path is one text for its run of rows; a title repeats
+            // the row before now and then.
+            const std::string& p = paths[static_cast<std::size_t>(i / 45 * 45)];
+            const std::string& t = titles[static_cast<std::size_t>(i % 5 == 1 ? i - 1 : i)];
+            cells.push_back(id);
+            cells.push_back({FieldValue::Kind::String, 0, p});
+            cells.push_back({FieldValue::Kind::String, 0, t});
+            expected += (id.kind == FieldValue::Kind::Number ? std::to_string(i % 50) : "<empty>") + "\t" +
+                        p + "\t" + t + "\r\n";
+        }
+        out.writeCellRows(cells, 3);
+    }
+    out.close();
+    Db db(path);
+    std::string back =
+        db.rows("SELECT CASE WHEN link_id = '' THEN '<empty>' ELSE link_id END, category_path, "
+                "title FROM links ORDER BY rowid");
+    EXPECT_EQ(back, expected);
 }
 
 // A database that cannot be opened or written ends the run with the file
