@@ -32,7 +32,7 @@ std::string oneLine(std::string_view message) {
     return out;
 }
 
-PostgresConnection::PostgresConnection(std::string_view uri) {
+PostgresConnection::PostgresConnection(std::string_view uri) : m_uri(uri) {
     const std::string target = connectionUri(uri);
     const std::string timeout = std::to_string(kConnectTimeoutSeconds);
     // Later keywords win over earlier ones: the URI's own settings (dbname
@@ -54,7 +54,9 @@ bool PostgresConnection::ok() const {
 }
 
 std::string PostgresConnection::where() const {
-    if (!m_conn) return "(no connection)";
+    // A URI libpq could not read names no database yet: it is shown itself.
+    const char* db = m_conn ? PQdb(m_conn) : nullptr;
+    if (!db || !*db) return maskedUri(m_uri);
     auto text = [](const char* s) { return std::string(s && *s ? s : "?"); };
     std::string host = text(PQhost(m_conn));
     return text(PQdb(m_conn)) + " on the server " + host + ", port " + text(PQport(m_conn));
@@ -65,6 +67,7 @@ std::string PostgresConnection::failure(const std::string& doing, std::string_vi
                       : m_conn        ? oneLine(PQerrorMessage(m_conn))
                                       : std::string("out of memory");
     if (why.empty()) why = "unknown error";
+    why = hidePasswords(why, m_uri);
     return "Cannot " + doing + " the database " + where() + ": " + why;
 }
 

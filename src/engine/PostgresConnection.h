@@ -40,6 +40,7 @@ class PostgresConnection {
 
   private:
     PGconn* m_conn = nullptr;
+    std::string m_uri; // as given: libpq's reasons may quote it, and are cleaned of its passwords
 };
 
 // libpq's message as one line: no trailing line end, inner line ends and

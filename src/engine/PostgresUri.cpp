@@ -126,6 +126,52 @@ std::string connectionUri(std::string_view uri) {
     return dropPasswords(uri, [](std::string_view password) { return password == kMaskedPassword; });
 }
 
+namespace {
+
+void replaceAll(std::string& text, std::string_view what, std::string_view with) {
+    if (what.empty()) return;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+// %XX sequences as the bytes they stand for.
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string hidePasswords(std::string_view message, std::string_view uri) {
+    std::string out(message);
+    if (!isPostgresUri(uri)) return out;
+    replaceAll(out, uri, maskedUri(uri));
+    const UriParts parts = findPasswords(uri);
+    std::vector<std::string_view> passwords;
+    if (parts.userPassword)
+        passwords.push_back(
+            uri.substr(parts.userPassword->begin, parts.userPassword->end - parts.userPassword->begin));
+    for (const Span& s : parts.passwordParams)
+        passwords.push_back(uri.substr(s.begin + 9, s.end - s.begin - 9));
+    // Whatever the password, however short: a garbled message is better
+    // than a password shown.
+    for (std::string_view p : passwords) {
+        if (p == kMaskedPassword) continue;
+        replaceAll(out, p, kMaskedPassword);
+        replaceAll(out, percentDecoded(p), kMaskedPassword);
+    }
+    return out;
+}
+
 std::string unmaskedUri(std::string_view edited, std::string_view original) {
     if (!isPostgresUri(edited) || !isPostgresUri(original)) return std::string(edited);
     const UriParts was = findPasswords(original);

@@ -32,6 +32,11 @@ std::string uriWithoutPassword(std::string_view uri);
 // own sources instead.
 std::string connectionUri(std::string_view uri);
 
+// A message (libpq's reason, say) with the URI's passwords in it replaced
+// by "***": libpq quotes a URI it cannot read whole, and a part of it
+// that it cannot read as it is.
+std::string hidePasswords(std::string_view message, std::string_view uri);
+
 // A window shows a typed URI masked: edited is the window's text, original
 // the URI as typed before. Each "***" left in edited takes back the
 // password that stood in the same place in original, so that an edit of

@@ -316,7 +316,9 @@ TEST_P(BadTarget, RunFailsNamingDatabaseServerAndReason) {
         EXPECT_EQ(e.error(), ReadError::WriteFailed);
         EXPECT_EQ(m.rfind(c.doing, 0), 0u) << m;
         EXPECT_NE(m.find(c.reason), std::string::npos) << m;
-        EXPECT_NE(m.find(" on the server "), std::string::npos) << m;
+        if (std::string(c.name) != "unreadable_uri") {
+            EXPECT_NE(m.find(" on the server "), std::string::npos) << m;
+        }
         EXPECT_EQ(m.find("wrong-secret"), std::string::npos) << m;
         EXPECT_EQ(m.find('\n'), std::string::npos) << m;
     }
@@ -374,6 +376,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "&password=wrong-secret";
                       },
                       "Cannot connect to the database test_", "password authentication failed"},
+        // libpq quotes a URI it cannot read, password and all.
+        BadTargetCase{"unreadable_uri",
+                      [](const PgDatabase& db, const std::string&) {
+                          return "postgresql://tallowby_pw:wrong-secret@[::1/" + db.name();
+                      },
+                      "Cannot connect to the database postgresql://tallowby_pw:***@[::1/test_",
+                      "IPv6 host address in URI: \"postgresql://tallowby_pw:***@[::1/"},
         BadTargetCase{"missing_database",
                       [](const PgDatabase&, const std::string& dir) {
                           return "postgresql:///no_such_database?host=" + dir;

@@ -81,6 +81,18 @@ TEST(UriPasswords, AnEditThatKeepsTheMaskKeepsThePassword) {
     EXPECT_EQ(unmaskedUri("/out/links.txt", typed), "/out/links.txt");
 }
 
+// libpq's reasons quote what they cannot read: the URI whole, or a part.
+TEST(UriPasswords, HiddenInMessages) {
+    const std::string uri = "postgresql://ann:p%40ss@[db/x?password=two";
+    EXPECT_EQ(hidePasswords("in URI: \"" + uri + "\"", uri),
+              "in URI: \"postgresql://ann:***@[db/x?password=***\"");
+    EXPECT_EQ(hidePasswords("token \"p@ss\" and \"two\" and \"p%40ss\"", uri),
+              "token \"***\" and \"***\" and \"***\"");
+    EXPECT_EQ(hidePasswords("nothing to hide", uri), "nothing to hide");
+    EXPECT_EQ(hidePasswords("a *** b", "postgresql://ann:***@db/x"), "a *** b");
+    EXPECT_EQ(hidePasswords("secret", "/out/secret.txt"), "secret");
+}
+
 TEST(OutputKinds, UriFileOrDatabase) {
     EXPECT_EQ(outputKind("postgresql:///dmoz"), OutputKind::Postgres);
     EXPECT_EQ(outputKind("POSTGRES://h/d"), OutputKind::Postgres);
