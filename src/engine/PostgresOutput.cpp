@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/DatabaseOutput.h"
 #include "engine/NumberText.h"
@@ -192,32 +191,11 @@ void PostgresOutput::close() {
     if (!m_db) return;
     if (m_copying) endCopy();
     if (!m_db->exec("COMMIT")) fail("write to");
-    const std::string table = quotedSqlName(m_table);
-    const std::string primaryKey =
-        "ALTER TABLE " + table + " ADD PRIMARY KEY (" + quotedSqlName(m_names[0]) + ")";
     const std::string doing = "index the table " + m_table + " in";
-    // The category index is built on a second connection while this one
-    // builds the key: the server builds each on a core of its own. Without
-    // a second connection they are built one after the other.
-    std::unique_ptr<PostgresConnection> other;
-    if (!m_indexSql.empty()) {
-        other = std::make_unique<PostgresConnection>(m_uri);
-        if (!other->ok() || !PQsendQuery(other->handle(), m_indexSql.c_str())) other.reset();
-    }
-    const bool keyMade = m_db->exec(primaryKey);
-    std::string otherFailure;
-    if (other) {
-        bool made = false;
-        while (PGresult* r = PQgetResult(other->handle())) {
-            made = PQresultStatus(r) == PGRES_COMMAND_OK;
-            if (!made && otherFailure.empty()) otherFailure = PQresultErrorMessage(r);
-            PQclear(r);
-        }
-        if (!made && otherFailure.empty()) otherFailure = PQerrorMessage(other->handle());
-    }
-    if (!keyMade) fail(doing);
-    if (!otherFailure.empty()) fail(doing, otherFailure);
-    if (!m_indexSql.empty() && !other && !m_db->exec(m_indexSql)) fail(doing);
+    if (!m_db->exec("ALTER TABLE " + quotedSqlName(m_table) + " ADD PRIMARY KEY (" +
+                    quotedSqlName(m_names[0]) + ")"))
+        fail(doing);
+    if (!m_indexSql.empty() && !m_db->exec(m_indexSql)) fail(doing);
     m_db.reset();
 }
 
