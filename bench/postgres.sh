@@ -10,7 +10,9 @@
 # (default 100) the size of the content dump, SEED (default 1); PG_LARGE_MB=N
 # also loads one content dump of N MiB (2400 for a full dump's size) once and
 # prints its time, rows and peak memory. The ratio is the median of the pairs'
-# ratios, with their spread. Exit status 0 when the target is met, 1 when
+# ratios, with their spread. Each round also times the server alone (psql
+# loading the same rows and building the same indexes), the floor for the
+# ratio on this machine. Exit status 0 when the target is met, 1 when
 # not, 2 on a setup problem.
 set -euo pipefail
 export LC_ALL=C
@@ -80,24 +82,51 @@ job=(--type content --in "$dump")
 # (and fills with zeros) a file for every 16 MB of WAL. One untimed load
 # first, as the text runs get the dump into the page cache first.
 timed "${job[@]}" --out "$uri" >/dev/null
+
+# The server's own share, as a floor: the same rows, exported once, loaded by
+# psql into a table of the same columns with the same two indexes, with
+# nothing of ours running. No run of ours can beat it on this machine.
+psql -X -q -h "$server" -d bench -c "\copy (SELECT * FROM links ORDER BY rowid) TO '$out/links.copy'"
+server_alone() {
+    local t0 t1
+    psql -X -q -h "$server" -d postgres -c CHECKPOINT
+    sync
+    t0=$EPOCHREALTIME
+    psql -X -q -v ON_ERROR_STOP=1 -h "$server" -d bench -c "SET client_min_messages = warning" -c BEGIN \
+        -c "DROP TABLE IF EXISTS floor_links" -c "CREATE TABLE floor_links (LIKE links)" \
+        -c "\copy floor_links FROM '$out/links.copy'" -c COMMIT \
+        -c "ALTER TABLE floor_links ADD PRIMARY KEY (rowid)" -c "CREATE INDEX ON floor_links (category_id)" >&2 ||
+        return 1
+    t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+}
+
 ratios=()
+floor_ratios=()
 text_secs=()
 pg_secs=()
+floor_secs=()
 peak=0
 for ((round = 1; round <= REPS; round++)); do
     read -r t _ < <(timed "${job[@]}" --out "$out/links.txt")
     read -r p kb < <(timed "${job[@]}" --out "$uri")
+    f=$(server_alone) || die "psql could not load the exported rows"
     ((kb > peak)) && peak=$kb
     text_secs+=("$t")
     pg_secs+=("$p")
+    floor_secs+=("$f")
     ratios+=("$(awk -v a="$p" -v b="$t" 'BEGIN { printf "%.3f", a / b }')")
-    printf '  round %d/%d  text %7.3f s  postgres %7.3f s  %6.1f MB\n' "$round" "$REPS" "$t" "$p" \
-        "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" >&2
+    floor_ratios+=("$(awk -v a="$f" -v b="$t" 'BEGIN { printf "%.3f", a / b }')")
+    printf '  round %d/%d  text %7.3f s  postgres %7.3f s  %6.1f MB  server alone %7.3f s\n' "$round" "$REPS" \
+        "$t" "$p" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$f" >&2
 done
+psql -X -q -h "$server" -d bench -c "DROP TABLE floor_links"
 rows=$(psql -X -At -h "$server" -d bench -c 'SELECT count(*) FROM links')
 ratio=$(median "${ratios[@]}")
 low=$(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1)
 high=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)
+floor_low=$(printf '%s\n' "${floor_ratios[@]}" | sort -g | head -n 1)
+floor_high=$(printf '%s\n' "${floor_ratios[@]}" | sort -g | tail -n 1)
 peak_mb=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
 failed=0
 verdict=PASS
@@ -106,6 +135,8 @@ printf 'postgres: %s rows; text %s s, PostgreSQL %s s (medians of %s)\n' "$rows"
     "$(median "${pg_secs[@]}")" "$REPS"
 printf '%-46s %7s  target <= %-5s %s  (%s pairs, %s-%s)\n' "cli_content_postgres / cli_content" "$ratio" \
     "$TARGET_POSTGRES" "$verdict" "$REPS" "$low" "$high"
+printf '%-46s %7s  (floor: psql loads the same rows and builds the same indexes; %s pairs, %s-%s)\n' \
+    "server alone / cli_content" "$(median "${floor_ratios[@]}")" "$REPS" "$floor_low" "$floor_high"
 verdict=PASS
 awk -v m="$peak_mb" -v t="$TARGET_RSS_MB" 'BEGIN { exit !(m < t) }' || { verdict=FAIL; failed=1; }
 printf '%-46s %7s  target <  %s MB  %s\n' "peak RSS cli_content_postgres" "$peak_mb" "$TARGET_RSS_MB" "$verdict"
