@@ -126,8 +126,6 @@ GUI=""
 if GUI=$(find_tool gui_run); then :; else GUI=""; fi
 STAGE_CPU=""
 if STAGE_CPU=$(find_tool stage_cpu); then :; else STAGE_CPU=""; fi
-INFLATE=""
-if INFLATE=$(find_tool inflate_only); then :; else INFLATE=""; fi
 HAVE_CLI=1
 if [[ ! -x $CLI ]]; then
     HAVE_CLI=0
@@ -351,7 +349,7 @@ CPU_LINE=""
 CPU_FAILED=0
 if ((HAVE_CLI)) && [[ -n $STAGE_CPU ]] && [[ -z $ONLY_RUNS || " $ONLY_RUNS " == *" cpu "* ]]; then
     make_dump "$CONTENT"
-    declare -a CPU_T CPU_W CPU_X CPU_Y CPU_Z FLOOR_T FLOOR_GZ INFLATE_EXTRA
+    declare -a CPU_T CPU_W CPU_X CPU_Y CPU_Z
     stage_share() { awk -v n="$2" '$1 == "thread" && $2 == n { s += $3 } END { printf "%.3f", s + 0 }' "$1"; }
     for ((round = 1; round <= REPS; round++)); do
         rm -f "$OUT"/*.txt "$OUT"/*.dat
@@ -369,34 +367,6 @@ if ((HAVE_CLI)) && [[ -n $STAGE_CPU ]] && [[ -z $ONLY_RUNS || " $ONLY_RUNS " == 
         printf '  cpu round %d/%d  bare %s s, default %s s: T %s, workers %s %%, split %s %%, in order %s %%, write %s %%\n' \
             "$round" "$REPS" "$bare_total" "$cli_total" "${CPU_T[-1]}" "${CPU_W[-1]}" "${CPU_X[-1]}" "${CPU_Y[-1]}" \
             "${CPU_Z[-1]}" >&2
-        # Floors for two goals, from work no run of ours can skip. Writing
-        # the output's bytes (zeros from /dev/zero, as many as the run wrote)
-        # costs the kernel CPU the bare parse never spends, so T cannot go
-        # below 1 + that over the bare parse. A gzipped dump adds its inflate
-        # (the reader alone on the .gz, less the reader alone on the plain
-        # file) to a run that already keeps every core busy, so the .gz run
-        # takes at least (run CPU + inflate) / cores.
-        out_mib=$(($(stat -c %s "$OUT/links.txt") / 1048576))
-        sync # as the run started: nothing left to write back
-        "$STAGE_CPU" dd if=/dev/zero of="$OUT/zeros.out" bs=1M count="$out_mib" status=none >"$OUT/write.cpu" 2>/dev/null ||
-            die "dd failed under stage_cpu"
-        rm -f "$OUT/zeros.out"
-        write_total=$(awk '$1 == "total" { print $2 }' "$OUT/write.cpu")
-        FLOOR_T+=("$(awk -v w="$write_total" -v b="$bare_total" 'BEGIN { printf "%.3f", 1 + w / b }')")
-        if [[ -n $INFLATE ]]; then
-            make_dump "$CONTENT_GZ"
-            "$STAGE_CPU" "$INFLATE" "$CONTENT_GZ" >"$OUT/gz.cpu" 2>/dev/null || die "inflate_only failed on $CONTENT_GZ"
-            "$STAGE_CPU" "$INFLATE" "$CONTENT" >"$OUT/plain.cpu" 2>/dev/null || die "inflate_only failed on $CONTENT"
-            cli_wall=$(awk '$1 == "total" { print $3 }' "$OUT/cli.cpu")
-            FLOOR_GZ+=("$(awk -v c="$cli_total" -v w="$cli_wall" -v n="$(nproc)" \
-                -v g="$(awk '$1 == "total" { print $2 }' "$OUT/gz.cpu")" \
-                -v p="$(awk '$1 == "total" { print $2 }' "$OUT/plain.cpu")" \
-                'BEGIN { f = (c + g - p) / n / w; printf "%.3f", f < 1 ? 1 : f }')")
-            INFLATE_EXTRA+=("$(awk -v g="$(awk '$1 == "total" { print $2 }' "$OUT/gz.cpu")" \
-                -v p="$(awk '$1 == "total" { print $2 }' "$OUT/plain.cpu")" 'BEGIN { printf "%.3f", g - p }')")
-        fi
-        printf '  floors round %d/%d  writing the output alone %s s: T >= %s%s\n' "$round" "$REPS" "$write_total" \
-            "${FLOOR_T[-1]}" "${FLOOR_GZ:+; inflate adds ${INFLATE_EXTRA[-1]} s: .gz / plain >= ${FLOOR_GZ[-1]}}" >&2
     done
     W=$(median "${CPU_W[@]}")
     X=$(median "${CPU_X[@]}")
@@ -409,10 +379,6 @@ if ((HAVE_CLI)) && [[ -n $STAGE_CPU ]] && [[ -z $ONLY_RUNS || " $ONLY_RUNS " == 
     B=$(awk -v s="$SERIAL" 'BEGIN { f = s / 100; printf "%.1f", 1 / (f + (1 - f) / 16) }')
     CPU_LINE=$(printf 'parallel: CPU shares: workers %.1f %%, split %.1f %%, in order %.1f %%, write %.1f %%; total CPU %.2f x the bare parse'"'"'s; predicted speedup on 8 cores %s, on 16 cores %s' \
         "$W" "$X" "$Y" "$Z" "$T" "$A" "$B")
-    FLOOR_LINE="floors: total CPU >= $(median "${FLOOR_T[@]}") x the bare parse's (writing the output alone)"
-    if ((${#FLOOR_GZ[@]})); then
-        FLOOR_LINE+="; gzip -6 copy / plain >= $(median "${FLOOR_GZ[@]}") on $(nproc) cores (inflate adds $(median "${INFLATE_EXTRA[@]}") CPU s)"
-    fi
     CPU_SPREAD="(medians of $REPS pairs; T from $(printf '%s\n' "${CPU_T[@]}" | sort -g | head -n 1) to $(printf '%s\n' "${CPU_T[@]}" | sort -g | tail -n 1))"
     if ! awk -v t="$T" -v c="$TARGET_CPU" -v x="$X" -v y="$Y" -v z="$Z" -v m="$TARGET_SERIAL_SHARE" \
         'BEGIN { exit !(t <= c && x <= m && y <= m && z <= m) }'; then
@@ -510,7 +476,6 @@ done
 if [[ -n $CPU_LINE ]]; then
     echo
     echo "$CPU_LINE"
-    echo "$FLOOR_LINE"
     if ((CPU_FAILED)); then
         echo "  $CPU_SPREAD; targets: total <= $TARGET_CPU, each one-thread stage <= $TARGET_SERIAL_SHARE %  FAIL"
         FAILED=1
