@@ -443,6 +443,13 @@ template <RecordKind Kind> struct BlockParser {
             }
         }
         if (!ctxt->wellFormed) fail("the block is not well-formed");
+        // This parser takes a NUL byte for the end of its input: NULs after
+        // the root's end tag end the document quietly, where the parser fed
+        // the file in pieces reports "Extra content at the end of the
+        // document". Bytes left unparsed fail the block, so the one-thread
+        // parse takes it and reports them as it always does.
+        else if (!source.empty() || ctxt->input->cur < ctxt->input->end)
+            fail("the parse ended before the block's bytes did");
         ctxt = nullptr;
     }
 };

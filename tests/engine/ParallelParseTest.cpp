@@ -331,6 +331,25 @@ const DiffCase kCases[] = {
      T::One,
      true},
     {"junk_after_the_root", [] { return contentDump(100) + "junk"; }, true, {}, {}, T::One, true},
+    // NUL bytes, as a file cut short and padded with zeros leaves them.
+    {"nul_bytes_after_the_root",
+     [] { return contentDump(100) + std::string(4, '\0') + "\n"; },
+     true,
+     {},
+     {},
+     T::One,
+     true},
+    {"nul_byte_right_after_the_root",
+     [] {
+         std::string d = structureDump(100);
+         d.back() = '\0'; // in place of the line feed after </RDF>
+         return d;
+     },
+     false,
+     {},
+     {},
+     T::One,
+     true},
     {"empty_root", [] { return kDecl + "<RDF/>\n"; }, true, {}, {}, T::One},
     // Every block ends with the root's end tag; were the root a record, each
     // block would end one more.
